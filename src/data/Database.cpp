@@ -1,0 +1,118 @@
+#include "Database.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace {
+
+void sqliteFold(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = SqlDialect::foldText(QString::fromUtf8(text)).toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+QString driverFor(ConnectionString::Engine engine)
+{
+    switch (engine) {
+    case ConnectionString::Engine::SQLite: return QStringLiteral("QSQLITE");
+    case ConnectionString::Engine::PostgreSQL: return QStringLiteral("QPSQL");
+    case ConnectionString::Engine::Unknown: break;
+    }
+    return {};
+}
+
+} // namespace
+
+bool Database::prepareSqlite(QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return true;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    auto *raw = *static_cast<sqlite3 *const *>(handle.data());
+    if (!raw)
+        return false;
+    const int rc = sqlite3_create_function_v2(raw, "vl_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, sqliteFold, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return false;
+    QSqlQuery q(db);
+    // Several workstations (or processes) may share the file: wait for locks
+    // instead of failing at once.
+    q.exec(QStringLiteral("PRAGMA busy_timeout = 15000"));
+    q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    return true;
+}
+
+bool Database::open(const QString &name, const ConnectionString &connection, Error *error)
+{
+    const QString driver = driverFor(connection.engine());
+    if (driver.isEmpty()) {
+        if (error)
+            *error = {-1, QStringLiteral("Provedor de banco de dados desconhecido: '%1'.")
+                              .arg(connection.value(QStringLiteral("Provider")))};
+        return false;
+    }
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+    if (connection.engine() == ConnectionString::Engine::SQLite) {
+        db.setDatabaseName(connection.value(QStringLiteral("Data Source")));
+    } else {
+        db.setHostName(connection.value(QStringLiteral("Host"), QStringLiteral("localhost")));
+        db.setPort(connection.value(QStringLiteral("Port"), QStringLiteral("5432")).toInt());
+        db.setDatabaseName(connection.value(QStringLiteral("Database")));
+        db.setUserName(connection.value(QStringLiteral("User ID")));
+        db.setPassword(connection.value(QStringLiteral("Password")));
+        const QString options = connection.value(QStringLiteral("Options"));
+        if (!options.isEmpty())
+            db.setConnectOptions(options);
+    }
+    if (!db.open()) {
+        if (error) {
+            const QSqlError e = db.lastError();
+            bool ok = false;
+            const int number = e.nativeErrorCode().toInt(&ok);
+            *error = {ok ? number : -1, e.text()};
+        }
+        return false;
+    }
+    if (!prepareSqlite(db)) {
+        if (error)
+            *error = {-1, QStringLiteral("Não foi possível preparar o banco de dados '%1'.")
+                              .arg(connection.value(QStringLiteral("Data Source")))};
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+void Database::close(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+SqlDialect Database::dialectOf(const QSqlDatabase &db)
+{
+    return SqlDialect(isServer(db) ? SqlDialect::Engine::PostgreSQL : SqlDialect::Engine::SQLite);
+}
+
+bool Database::isServer(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ConnectionString.h"
+#include "SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Opens a named Qt SQL connection from a "key=value;" connection text and
+// prepares it the same way on every workstation.
+class Database
+{
+public:
+    struct Error {
+        int number = 0;
+        QString text;
+    };
+
+    // Opens (or re-opens) the connection `name`. On failure returns false and
+    // fills `error`; the connection text in the error never shows a password.
+    static bool open(const QString &name, const ConnectionString &connection, Error *error = nullptr);
+    static void close(const QString &name);
+
+    static SqlDialect dialectOf(const QSqlDatabase &db);
+    static bool isServer(const QSqlDatabase &db);
+
+    // Registers the functions the dialect relies on (vl_fold) on an SQLite
+    // connection; a no-op on other engines.
+    static bool prepareSqlite(QSqlDatabase &db);
+};

@@ -1,0 +1,92 @@
+#include "SqlDialect.h"
+
+#include <QStringList>
+
+namespace {
+// Latin letters with the marks Portuguese and Spanish use, and their bases.
+// The PostgreSQL fold uses this pair with translate(); foldText() agrees with it
+// for every letter listed.
+const QString kAccented = QStringLiteral("ÁÀÂÃÄÅáàâãäåÉÈÊËéèêëÍÌÎÏíìîïÓÒÔÕÖóòôõöÚÙÛÜúùûüÇçÑñÝýÿ");
+const QString kPlain    = QStringLiteral("aaaaaaaaaaaaeeeeeeeeiiiiiiiioooooooooouuuuuuuuccnnyyy");
+}
+
+QString SqlDialect::textLiteral(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString SqlDialect::dateLiteral(const QDate &date)
+{
+    return QLatin1Char('\'') + date.toString(Qt::ISODate) + QLatin1Char('\'');
+}
+
+QString SqlDialect::dateTimeLiteral(const QDateTime &dateTime)
+{
+    return QLatin1Char('\'') + dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+}
+
+QString SqlDialect::escapeLike(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString SqlDialect::folded(const QString &expression) const
+{
+    if (isServer())
+        return QStringLiteral("translate(lower(%1), '%2', '%3')").arg(expression, kAccented, kPlain);
+    // Registered on every SQLite connection by Database::open().
+    return QStringLiteral("vl_fold(%1)").arg(expression);
+}
+
+QString SqlDialect::foldText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const int i = kAccented.indexOf(c);
+        if (i >= 0) {
+            out += kPlain.at(i);
+            continue;
+        }
+        // Same reach as lower() on both engines for plain letters.
+        if (c.unicode() < 128)
+            out += c.toLower();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString SqlDialect::limitClause(int rows) const
+{
+    return QStringLiteral(" LIMIT %1").arg(rows);
+}
+
+QString SqlDialect::ifNull(const QString &expression, const QString &fallback) const
+{
+    return QStringLiteral("COALESCE(%1, %2)").arg(expression, fallback);
+}
+
+QString SqlDialect::concat(const QStringList &parts) const
+{
+    return QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+}
+
+QString SqlDialect::currentTimestamp() const
+{
+    return QStringLiteral("CURRENT_TIMESTAMP");
+}
+
+QString SqlDialect::upper(const QString &expression) const
+{
+    return QStringLiteral("UPPER(%1)").arg(expression);
+}

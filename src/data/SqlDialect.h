@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// The one place where SQL text differs between the two engines: the file
+// dialect (SQLite) and the server dialect (PostgreSQL). Everything that comes
+// from outside reaches SQL as a bound value; what is built here is only for
+// constants the program itself owns (ISO dates, flags, numbers).
+class SqlDialect
+{
+public:
+    enum class Engine { SQLite, PostgreSQL };
+
+    explicit SqlDialect(Engine engine = Engine::SQLite) : m_engine(engine) {}
+    static SqlDialect forServerDialect(bool serverDialect)
+    {
+        return SqlDialect(serverDialect ? Engine::PostgreSQL : Engine::SQLite);
+    }
+
+    Engine engine() const { return m_engine; }
+    bool isServer() const { return m_engine == Engine::PostgreSQL; }
+
+    // Apostrophe-delimited literal with apostrophes doubled.
+    static QString textLiteral(const QString &text);
+    // ISO literals: dates are real date values on both engines.
+    static QString dateLiteral(const QDate &date);
+    static QString dateTimeLiteral(const QDateTime &dateTime);
+    // Yes/no columns are small integers on both engines.
+    static QString boolLiteral(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+    // A LIKE pattern that matches `text` literally, wildcards escaped with '\'.
+    // Use with likeEscapeClause() after the pattern.
+    static QString escapeLike(const QString &text);
+    static QString likeEscapeClause() { return QStringLiteral(" ESCAPE '\\'"); }
+
+    // SQL expression folding case and accents of `expression` the same way on
+    // both engines; bind the other side through foldText().
+    QString folded(const QString &expression) const;
+    static QString foldText(const QString &text);
+
+    QString limitClause(int rows) const;
+    QString ifNull(const QString &expression, const QString &fallback) const;
+    QString concat(const QStringList &parts) const;
+    QString currentTimestamp() const;
+    QString upper(const QString &expression) const;
+
+private:
+    Engine m_engine;
+};
