@@ -10,6 +10,7 @@ struct Session
     bool sqlServerDialect = false;  // SqlServerDialect: shared database is PostgreSQL
     int languageIndex = 0;          // LanguageIndex: 0 pt, 1 en, 2 es
     QString localVideoFolder;
+    QString programFilesFolder;     // configured; stands in for the registry value
 
     bool messagingAvailable = false;
     int networkStatusCode = -1;

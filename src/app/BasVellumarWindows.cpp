@@ -1,0 +1,57 @@
+#include "BasVellumar.h"
+
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace BasVellumar {
+
+void SetFocusIfPossible(QWidget *control)
+{
+    if (control && control->isEnabled() && control->isVisible())
+        control->setFocus();
+}
+
+bool IsWindowLoaded(const QString &name)
+{
+    const QString wanted = name.toUpper();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName().toUpper() == wanted)
+            return true;
+    return false;
+}
+
+void CenterWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    // Never smaller than the smallest layout the program supports.
+    area.setWidth(qMax(area.width(), 640));
+    area.setHeight(qMax(area.height(), 480));
+    const QSize size = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+void SaveWindowPosition(int left, int top)
+{
+    SettingsStore().setWindowPosition(QPoint(left, top));
+}
+
+bool ReadWindowPosition(int *left, int *top)
+{
+    const auto position = SettingsStore().windowPosition();
+    if (!position)
+        return false;
+    if (left)
+        *left = position->x();
+    if (top)
+        *top = position->y();
+    return true;
+}
+
+} // namespace BasVellumar
