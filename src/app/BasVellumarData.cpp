@@ -1,6 +1,7 @@
 #include "BasVellumar.h"
 
 #include "ConnectionString.h"
+#include "Database.h"
 #include "MessageService.h"
 #include "Session.h"
 #include "datalibrary/ConnectionHolder.h"
@@ -43,7 +44,7 @@ QString ColumnList(const QString &connection, const QString &table, const QStrin
     QSqlDatabase db = ConnectionHolder::database(connection);
     // The driver's record keeps the column order of the table; the names are
     // quoted as the engine stores them, so they read back the same on both.
-    const QSqlRecord record = db.record(table + suffix);
+    const QSqlRecord record = db.record(Database::dialectOf(db).storedIdentifier(table + suffix));
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
         columns << table + suffix + QStringLiteral(".\"") + record.fieldName(i) + QLatin1Char('"');

@@ -66,6 +66,17 @@ QString SqlDialect::foldText(const QString &text)
     return out;
 }
 
+QString SqlDialect::storedIdentifier(const QString &name) const
+{
+    if (!isServer())
+        return name;
+    QString out = name;
+    for (QChar &c : out)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return out;
+}
+
 QString SqlDialect::limitClause(int rows) const
 {
     return QStringLiteral(" LIMIT %1").arg(rows);

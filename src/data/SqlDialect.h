@@ -40,6 +40,10 @@ public:
     QString folded(const QString &expression) const;
     static QString foldText(const QString &text);
 
+    // The name under which the engine keeps an unquoted identifier: PostgreSQL
+    // folds ASCII letters to lower case (and only those), SQLite keeps it.
+    QString storedIdentifier(const QString &name) const;
+
     QString limitClause(int rows) const;
     QString ifNull(const QString &expression, const QString &fallback) const;
     QString concat(const QStringList &parts) const;

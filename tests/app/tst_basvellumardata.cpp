@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace BasVellumar;
@@ -84,7 +85,7 @@ private Q_SLOTS:
         const QString columns = ColumnList(QString(), QStringLiteral("Exame_Tipo"), QString());
         QVERIFY2(columns.startsWith(QStringLiteral("Exame_Tipo.\"")), qPrintable(columns));
         QCOMPARE(columns.count(QStringLiteral(", ")), 2);
-        QVERIFY(columns.indexOf(QStringLiteral("Tipo\"")) < columns.indexOf(QStringLiteral("Clinica\"")));
+        QVERIFY(columns.toLower().indexOf(QStringLiteral("tipo\"")) < columns.toLower().indexOf(QStringLiteral("clinica\"")));
         QSqlQuery select(fresh.db());
         QVERIFY2(select.exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Exame_Tipo")), qPrintable(select.lastError().text()));
 

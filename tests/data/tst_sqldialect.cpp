@@ -20,6 +20,8 @@ private Q_SLOTS:
         QTest::newRow("date") << SqlDialect::dateLiteral(QDate(2026, 2, 3)) << QStringLiteral("'2026-02-03'");
         QTest::newRow("timestamp") << SqlDialect::dateTimeLiteral(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6))) << QStringLiteral("'2026-02-03 04:05:06'");
         QTest::newRow("like wildcards") << SqlDialect::escapeLike(QStringLiteral("50%_a\\b")) << QStringLiteral("50\\%\\_a\\\\b");
+        QTest::newRow("stored name sqlite") << SqlDialect(SqlDialect::Engine::SQLite).storedIdentifier(QStringLiteral("Número_Exame")) << QStringLiteral("Número_Exame");
+        QTest::newRow("stored name postgres") << SqlDialect(SqlDialect::Engine::PostgreSQL).storedIdentifier(QStringLiteral("NÚMERO_Exame")) << QStringLiteral("nÚmero_exame");
         QTest::newRow("fold") << SqlDialect::foldText(QStringLiteral("São JOÃO Ñandú Çx")) << QStringLiteral("sao joao nandu cx");
     }
     void literals()
