@@ -4,4 +4,6 @@ list(APPEND COMPONENT_SOURCES
   datalibrary/BoundQuery.cpp datalibrary/BoundQuery.h
   datalibrary/TransactionScope.cpp datalibrary/TransactionScope.h
   datalibrary/ConnectionHolder.cpp datalibrary/ConnectionHolder.h
-  datalibrary/Recordset.cpp datalibrary/Recordset.h)
+  datalibrary/Recordset.cpp datalibrary/Recordset.h
+  datalibrary/QueryRunner.cpp datalibrary/QueryRunner.h
+  datalibrary/DataEnvironment.cpp datalibrary/DataEnvironment.h)
