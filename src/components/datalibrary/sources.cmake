@@ -6,4 +6,6 @@ list(APPEND COMPONENT_SOURCES
   datalibrary/ConnectionHolder.cpp datalibrary/ConnectionHolder.h
   datalibrary/Recordset.cpp datalibrary/Recordset.h
   datalibrary/QueryRunner.cpp datalibrary/QueryRunner.h
-  datalibrary/DataEnvironment.cpp datalibrary/DataEnvironment.h)
+  datalibrary/DataEnvironment.cpp datalibrary/DataEnvironment.h
+  datalibrary/IniFile.cpp datalibrary/IniFile.h
+  datalibrary/FileUtility.cpp datalibrary/FileUtility.h)
