@@ -32,6 +32,9 @@ public:
     QString source() const;
     bool open();
     bool open(const QString &sql, const QString &connectionName, const QVariantList &bindValues = {});
+    // Runs the source again; keeps the current row by its update-table key,
+    // else (no key set, row gone) goes to the first row. Refused while values
+    // are pending; a failed run keeps the old snapshot.
     bool requery();          // runs the source again; keeps the current key when it can
     void close();
     bool isOpen() const;
@@ -43,7 +46,9 @@ public:
     int fieldIndex(const QString &name) const;  // -1 when absent
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
 
-    // Rows visible through the filter.
+    // Rows visible through the filter. Leaving the row (moves, find, filter,
+    // addNew) first writes pending values as update() does, or drops an
+    // untouched edit; when that write fails nothing moves and the values stay.
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
     int position() const;    // 0-based, -1 when bof/eof
@@ -55,6 +60,7 @@ public:
     bool movePrevious();
     bool moveTo(int position);
     // Moves to the first row whose field equals value (case-insensitive for text when asked).
+    // A miss leaves the cursor past the last row (eof()).
     bool find(const QString &field, const QVariant &value, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
     // Current row: pending values win over stored ones while editing.
@@ -65,6 +71,10 @@ public:
 
     // Editing. update() writes the pending values (INSERT for AddNew, UPDATE by
     // the key columns for Edit), then re-reads the row; cancelUpdate() drops them.
+    // Table, key and field names go into the SQL unquoted, as given (the
+    // schema's spelling); values are bound. Inside the caller's transaction the
+    // write joins it under a savepoint and commits nothing. A failed write
+    // keeps the mode and the pending values and sets the last error.
     void setUpdateTable(const QString &table, const QStringList &keyColumns);
     QString updateTable() const;
     bool addNew();
@@ -87,6 +97,8 @@ public:
 Q_SIGNALS:
     void opened();
     void closed();
+    // Also emitted when the values shown for the row change as a whole
+    // (addNew, cancelUpdate, a successful update).
     void currentChanged(int position);
     void valueChanged(const QString &field, const QVariant &value);
     void editModeChanged(Recordset::EditMode mode);

@@ -25,6 +25,8 @@ public:
     QSqlError lastError() const { return m_error; }
 
     // True while the connection is inside a transaction block, whoever opened it.
+    // A forward-only PostgreSQL query still being read hides the state: read
+    // such queries to the end (or finish() them) before writing.
     static bool inTransaction(const QSqlDatabase &db);
 
 private:
