@@ -5,8 +5,12 @@
 #include "MessageService.h"
 #include "Session.h"
 #include "datalibrary/ConnectionHolder.h"
+#include "datalibrary/DataEnvironment.h"
+#include "datalibrary/QueryRunner.h"
+#include "datalibrary/Recordset.h"
 
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -29,14 +33,44 @@ QString errorText(const QSqlError &error)
 
 bool CanOpenSource(const QString &connection, const QString &source)
 {
-    QSqlDatabase db = ConnectionHolder::database(connection);
-    if (!db.isOpen())
+    return DataEnvironment::canOpenSource(ConnectionHolder::resolve(connection), source);
+}
+
+bool OpenRecordset(Recordset *target, const QString &sqlText, bool useLocal, const QString &connection)
+{
+    if (!target)
         return false;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const bool ok = q.exec(source);
-    q.finish();
-    return ok;
+    const DataEnvironment &env = DataEnvironment::instance();
+    const QString name = !connection.isEmpty() ? connection
+                                               : (useLocal ? env.localConnectionName() : env.sharedConnectionName());
+    target->close();
+    return target->open(sqlText, name);
+}
+
+void ReopenDataEnvironmentRecordset(Recordset *recordset, const QString &sqlText)
+{
+    DataEnvironment::instance().reopen(recordset, sqlText);
+}
+
+void RebindDataEnvironmentControls(const QString &name)
+{
+    DataEnvironment::instance().rebindControls(name);
+}
+
+void RequeryAndRebind(const QString &name, Recordset *recordset)
+{
+    DataEnvironment::instance().requeryAndRebind(name, recordset);
+}
+
+QString SqlDelimiterForExamField(const QString &fieldName)
+{
+    const Recordset *exam = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
+    if (!exam || !exam->isOpen())
+        return QString();
+    const int index = exam->fieldIndex(fieldName);
+    if (index < 0)
+        return QString();
+    return SqlDelimiter(SqlKindOfType(exam->columns().field(index).metaType()));
 }
 
 QString ColumnList(const QString &connection, const QString &table, const QString &suffix)
@@ -66,15 +100,13 @@ QString ReplaceDatabaseFileInConnectionString(const QString &newPath, const QStr
 
 int ConvenioIdByName(const QString &name)
 {
-    QSqlQuery q(ConnectionHolder::database());
-    q.prepare(QStringLiteral("Select ID_Convênio From Convênio Where Convênio = ?"));
-    q.addBindValue(name);
-    if (!q.exec()) {
-        Messages::error(QStringLiteral("Ao obter o ID do convênio, ocorreu o seguinte erro:"), errorNumber(q.lastError()),
-                        errorText(q.lastError()));
+    QueryRunner runner;
+    if (!runner.run(QStringLiteral("Select ID_Convênio From Convênio Where Convênio = ?"), {name})) {
+        Messages::error(QStringLiteral("Ao obter o ID do convênio, ocorreu o seguinte erro:"), runner.lastErrorNumber(),
+                        runner.lastErrorText());
         return 0;
     }
-    return q.next() ? q.value(0).toInt() : 0;
+    return runner.isEmpty() ? 0 : runner.value(0, 0).toInt();
 }
 
 QString ExamTypeFilterForProfile()

@@ -3,6 +3,8 @@
 #include "Session.h"
 #include "TestDatabases.h"
 #include "datalibrary/ConnectionHolder.h"
+#include "datalibrary/DataEnvironment.h"
+#include "datalibrary/Recordset.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -113,6 +115,51 @@ private Q_SLOTS:
         QCOMPARE(script.shown().size(), 2);
         QVERIFY(TextFormattingSetting(QStringLiteral("AvançoTamanho")).isNull());
         QCOMPARE(script.shown().size(), 2);
+    }
+
+    void dataEnvironmentRoutines_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    // Re-opening a data-environment recordset re-reads it and asks its windows
+    // to rebind; field delimiters follow the current exam's column kinds.
+    void dataEnvironmentRoutines()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        QVERIFY(exec(fresh.db(), QStringLiteral("CREATE TABLE Exame (Número_Exame VARCHAR(20), Data_Exame DATE, QTD_CH INTEGER, Paciente VARCHAR(80))")));
+        QVERIFY(exec(fresh.db(), QStringLiteral("INSERT INTO Exame VALUES ('26000001AP', '2026-12-01', 2, 'Ana'), ('26000002AP', '2026-12-02', 1, 'Bia')")));
+        DataEnvironment::resetInstance();
+        DataEnvironment &env = DataEnvironment::instance();
+        env.setConnectionNames(fresh.db().connectionName(), fresh.db().connectionName());
+        QStringList rebinds;
+        connect(&env, &DataEnvironment::rebind, this, [&](const QString &name) { rebinds << name; });
+
+        Recordset *list = env.recordset(QStringLiteral("rsPaciente_Lista"));
+        ReopenDataEnvironmentRecordset(list, QStringLiteral("SELECT Paciente FROM Exame ORDER BY Paciente"));
+        QCOMPARE(list->recordCount(), 2);
+        QCOMPARE(rebinds, QStringList{QStringLiteral("PACIENTE_LISTA")});
+
+        Recordset *exam = env.recordset(QStringLiteral("rsExame"));
+        ReopenDataEnvironmentRecordset(exam, QStringLiteral("SELECT Exame.* FROM Exame WHERE Número_Exame = '26000002AP'"));
+        QCOMPARE(exam->value(QStringLiteral("Paciente")).toString(), QStringLiteral("Bia"));
+        QCOMPARE(SqlDelimiterForExamField(QStringLiteral("Número_Exame")), QStringLiteral("'"));
+        QCOMPARE(SqlDelimiterForExamField(QStringLiteral("Data_Exame")), QStringLiteral("'"));
+        QCOMPARE(SqlDelimiterForExamField(QStringLiteral("QTD_CH")), QString());
+        QCOMPARE(SqlDelimiterForExamField(QStringLiteral("Inexistente")), QString());
+
+        QVERIFY(exec(fresh.db(), QStringLiteral("UPDATE Exame SET Paciente = 'Beatriz' WHERE Número_Exame = '26000002AP'")));
+        RequeryAndRebind(QStringLiteral("EXAME"), exam);
+        QCOMPARE(exam->value(QStringLiteral("Paciente")).toString(), QStringLiteral("Beatriz"));
+        QCOMPARE(rebinds.last(), QStringLiteral("EXAME"));
+
+        Recordset own;
+        QVERIFY(OpenRecordset(&own, QStringLiteral("SELECT * FROM Exame"), true));
+        QCOMPARE(own.recordCount(), 2);
+        QVERIFY(!OpenRecordset(&own, QStringLiteral("SELECT * FROM Nada")));
+        QVERIFY(own.lastErrorNumber() != 0 || !own.lastErrorText().isEmpty());
+        DataEnvironment::resetInstance();
     }
 
     void replaceDatabaseFile_data()
