@@ -118,6 +118,10 @@ FieldPanel::~FieldPanel()
 {
     for (const QMetaObject::Connection &c : std::as_const(m_recordsetConnections))
         disconnect(c);
+    // The editors go while the panel is still whole: their last signals
+    // (focus leaving them) must not reach a half-destroyed panel.
+    m_rebuilding = true;
+    delete m_scroll->takeWidget();
     qDeleteAll(m_fields);
 }
 
@@ -257,6 +261,9 @@ QString FieldPanel::layoutName() const
 
 void FieldPanel::clearWidgets()
 {
+    // Hiding the old editors moves the focus out of them; what was typed and
+    // not committed goes with the old layout instead of reaching commitField().
+    m_rebuilding = true;
     // Deferred: a layout may be swapped from a handler of one of these widgets.
     if (QWidget *old = m_scroll->takeWidget()) {
         old->hide();
@@ -365,6 +372,7 @@ void FieldPanel::build()
     }
     m_grid->setRowStretch(int(defs.size()), 1);
     m_scroll->setWidget(m_body);
+    m_rebuilding = false;
 }
 
 void FieldPanel::setLabelWidth(int width)
@@ -740,6 +748,8 @@ void FieldPanel::onRecordsetValueChanged(const QString &field, const QVariant &)
 
 bool FieldPanel::commitField(int i)
 {
+    if (m_rebuilding)
+        return false;
     Field *f = m_fields.at(i);
     const QString name = f->def.name;
     QVariant typed;

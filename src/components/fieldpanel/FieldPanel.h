@@ -194,4 +194,5 @@ private:
     int m_updating = 0;        // the panel itself is changing editors
     int m_writing = 0;         // the panel itself is writing to the recordset
     bool m_inListsAboutToOpen = false;
+    bool m_rebuilding = false;
 };

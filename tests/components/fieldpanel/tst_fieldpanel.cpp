@@ -307,6 +307,30 @@ private Q_SLOTS:
         QVERIFY(!fx.panel.changedByUser());
     }
 
+    // The exam window upper-cases Sexo when it changes; the update that
+    // follows carries the corrected value and nothing is reported twice.
+    void handlerMayCorrectTheValue_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void handlerMayCorrectTheValue()
+    {
+        VL_PANEL(fx);
+        connect(&fx.panel, &FieldPanel::fieldValueChanged, &fx.panel, [&](const QString &name, const QVariant &value) {
+            if (name.toUpper() == QLatin1String("SEXO"))
+                fx.panel.setValue(name, value.toString().toUpper());
+        });
+        QSignalSpy changed(&fx.panel, &FieldPanel::fieldValueChanged);
+        QSignalSpy updated(&fx.panel, &FieldPanel::fieldUpdated);
+        QLineEdit *sex = fx.line(QStringLiteral("Sexo"));
+        sex->selectAll();
+        QTest::keyClicks(sex, QStringLiteral("m"));
+        QTest::keyClick(sex, Qt::Key_Return);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(1).toString(), QStringLiteral("m"));
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(updated.at(0).at(1).toString(), QStringLiteral("M"));
+        QCOMPARE(sex->text(), QStringLiteral("M"));
+        QCOMPARE(fx.rs.value(QStringLiteral("Sexo")).toString(), QStringLiteral("M"));
+    }
+
     void typedValuesReachTheDatabase_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void typedValuesReachTheDatabase()
     {
