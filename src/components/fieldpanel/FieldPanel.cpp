@@ -926,12 +926,12 @@ void FieldPanel::fillLists(const QVector<int> &indexes)
     m_inListsAboutToOpen = false;
     if (m_fields != before)   // the handler swapped the layout; init() filled the new lists
         return;
-    QVector<int> todo = indexes;
+    QVector<int> toFill = indexes;
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i)->combo && !m_fields.at(i)->listFilled && !todo.contains(i))
-            todo << i;
+        if (m_fields.at(i)->combo && !m_fields.at(i)->listFilled && !toFill.contains(i))
+            toFill << i;
     }
-    for (int i : std::as_const(todo))
+    for (int i : std::as_const(toFill))
         fillList(i);
 }
 
