@@ -8,6 +8,7 @@
 #include "datalibrary/DataEnvironment.h"
 #include "datalibrary/QueryRunner.h"
 #include "datalibrary/Recordset.h"
+#include "fieldpanel/FieldPanel.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -107,6 +108,17 @@ int ConvenioIdByName(const QString &name)
         return 0;
     }
     return runner.isEmpty() ? 0 : runner.value(0, 0).toInt();
+}
+
+void FilterConvenioPlans(FieldPanel *panel, const QString &name, bool reset)
+{
+    if (!panel)
+        return;
+    // The id is an integer read from the database, not text from the user.
+    panel->setListFilter(QStringLiteral("ID_Convenio_Plano"),
+                         QStringLiteral(" WHERE ID_Convenio = ") + QString::number(ConvenioIdByName(name)));
+    if (reset)
+        panel->setValue(QStringLiteral("ID_Convenio_Plano"), 0);
 }
 
 QString ExamTypeFilterForProfile()

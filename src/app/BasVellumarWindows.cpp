@@ -1,6 +1,7 @@
 #include "BasVellumar.h"
 
 #include "SettingsStore.h"
+#include "fieldpanel/FieldPanel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -52,6 +53,19 @@ bool ReadWindowPosition(int *left, int *top)
     if (top)
         *top = position->y();
     return true;
+}
+
+bool BindFieldPanel(FieldPanel *panel, const QString &layoutPath, Recordset *dataSource,
+                    const QString &dataMember, const QString &dataField, const QVariant &externalData)
+{
+    // The record set carries its own connection; nothing else travels as
+    // external data here.
+    Q_UNUSED(externalData)
+    if (!panel)
+        return false;
+    panel->setPreferencesPath(layoutPath);
+    panel->setDataSource(dataSource, dataMember, dataField);
+    return panel->init();
 }
 
 } // namespace BasVellumar

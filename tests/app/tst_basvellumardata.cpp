@@ -5,10 +5,14 @@
 #include "datalibrary/ConnectionHolder.h"
 #include "datalibrary/DataEnvironment.h"
 #include "datalibrary/Recordset.h"
+#include "fieldpanel/FieldPanel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace BasVellumar;
@@ -160,6 +164,54 @@ private Q_SLOTS:
         QVERIFY(!OpenRecordset(&own, QStringLiteral("SELECT * FROM Nada")));
         QVERIFY(own.lastErrorNumber() != 0 || !own.lastErrorText().isEmpty());
         DataEnvironment::resetInstance();
+    }
+
+    void panelBindingAndPlans_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    // A panel bound from a layout file; the plan list follows the health plan
+    // chosen by name, and a reset clears the plan.
+    void panelBindingAndPlans()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        createFixture(fresh.db());
+        QVERIFY(exec(fresh.db(), QStringLiteral("CREATE TABLE Convenio_Plano (ID_Convenio_Plano INTEGER, ID_Convenio INTEGER, Plano VARCHAR(40))")));
+        QVERIFY(exec(fresh.db(), QStringLiteral("INSERT INTO Convenio_Plano VALUES (1, 7, 'Básico'), (2, 7, 'Master'), (3, 9, 'Ouro')")));
+        QVERIFY(exec(fresh.db(), QStringLiteral("CREATE TABLE Exame (Número_Exame VARCHAR(20), ID_Convenio_Plano INTEGER)")));
+        QVERIFY(exec(fresh.db(), QStringLiteral("INSERT INTO Exame VALUES ('26000001AP', 3)")));
+        QVERIFY(ConnectionHolder::setConnection(fresh.db().connectionName()));
+
+        QTemporaryDir dir;
+        const QString layout = dir.filePath(QStringLiteral("exame.pre"));
+        QFile file(layout);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Exame;Número:;1;Número_Exame;1;TEXT\n"
+                   "Exame;Plano:;0;ID_Convenio_Plano;0;COMBO;;SELECT ID_Convenio_Plano, Plano FROM Convenio_Plano ORDER BY Plano;"
+                   "ID_Convenio_Plano|Plano;0;;0;;INTEGER\n");
+        file.close();
+
+        Recordset exam;
+        QVERIFY(exam.open(QStringLiteral("SELECT * FROM Exame"), fresh.db().connectionName()));
+        exam.setUpdateTable(QStringLiteral("Exame"), {QStringLiteral("Número_Exame")});
+        FieldPanel panel;
+        QVERIFY(BindFieldPanel(&panel, layout, &exam, QStringLiteral("Exame"), QStringLiteral("Número_Exame")));
+        QCOMPARE(panel.value(QStringLiteral("Número_Exame")).toString(), QStringLiteral("26000001AP"));
+        QCOMPARE(panel.value(QStringLiteral("ID_Convenio_Plano")).toInt(), 3);
+
+        FilterConvenioPlans(&panel, QStringLiteral("Sant'Ana Saúde"), true);
+        auto *combo = qobject_cast<QComboBox *>(panel.editor(QStringLiteral("ID_Convenio_Plano")));
+        QVERIFY(combo);
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i)
+            if (!combo->itemText(i).isEmpty())
+                shown << combo->itemText(i);
+        QCOMPARE(shown, (QStringList{QStringLiteral("Básico"), QStringLiteral("Master")}));
+        QCOMPARE(panel.value(QStringLiteral("ID_Convenio_Plano")).toInt(), 0);
+
+        QVERIFY(!BindFieldPanel(&panel, dir.filePath(QStringLiteral("nao_existe.pre")), &exam, QString(), QString()));
     }
 
     void replaceDatabaseFile_data()
