@@ -811,13 +811,20 @@ bool FieldPanel::isFieldUnlocked(int index) const
     return index >= 0 && index < m_fields.size() && m_fields.at(index)->unlocked;
 }
 
+QList<int> FieldPanel::fieldsNamed(const QString &name) const
+{
+    QList<int> indices;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (name.isEmpty() || m_fields.at(i)->def.name.compare(name, Qt::CaseInsensitive) == 0)
+            indices << i;
+    return indices;
+}
+
 void FieldPanel::setFieldEnabled(const QString &name, bool enabled)
 {
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (name.isEmpty() || m_fields.at(i)->def.name.compare(name, Qt::CaseInsensitive) == 0) {
-            m_fields.at(i)->unlocked = enabled;
-            applyEditable(i);
-        }
+    for (int i : fieldsNamed(name)) {
+        m_fields.at(i)->unlocked = enabled;
+        applyEditable(i);
     }
 }
 
@@ -829,11 +836,9 @@ bool FieldPanel::isFieldVisible(const QString &name) const
 
 void FieldPanel::setFieldVisible(const QString &name, bool visible)
 {
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (name.isEmpty() || m_fields.at(i)->def.name.compare(name, Qt::CaseInsensitive) == 0) {
-            m_fields.at(i)->visible = visible;
-            applyVisible(i);
-        }
+    for (int i : fieldsNamed(name)) {
+        m_fields.at(i)->visible = visible;
+        applyVisible(i);
     }
 }
 

@@ -152,6 +152,8 @@ private:
     void refreshAll();
     void showValue(int index);
     void applyLabel(int index);
+    // Every field with this name (all fields for an empty name).
+    QList<int> fieldsNamed(const QString &name) const;
     void applyEditable(int index);
     void applyVisible(int index);
     void markInvalid(int index, bool invalid);
