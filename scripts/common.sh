@@ -31,6 +31,8 @@ vellumar_build() {
   local dir="$1" type="$2"
   shift 2
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vellumar-ccache}"
+  # Hits across checkouts in other folders (CI clones anew each time).
+  export CCACHE_BASEDIR="$VELLUMAR_ROOT" CCACHE_NOHASHDIR=true
   cmake -S "$VELLUMAR_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
   cmake --build "$dir" --parallel "$(nproc)"
 }
