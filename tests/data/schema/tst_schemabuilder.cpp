@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "SqlDialect.h"
 #include "TestDatabases.h"
 #include "schema/SchemaBuilder.h"
 #include "schema/SchemaCatalog.h"
@@ -792,6 +793,61 @@ private Q_SLOTS:
         const bool ok = exec(db, sql, {}, &error);
         db.rollback();
         QVERIFY2(ok, qPrintable(error));
+    }
+
+    // The indexes serve the lists and searches as the program writes them;
+    // on PostgreSQL the folded-name index matches the dialect's expression.
+    void indexesServeSearches_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("index");
+        for (const QString &engine : TestDatabases::engines()) {
+            const auto row = [&](const char *name, const QString &sql, const char *index) {
+                QTest::addRow("%s %s", qPrintable(engine), name) << engine << sql << QString::fromLatin1(index);
+            };
+            row("exam list", QStringLiteral("SELECT Número_Exame FROM Exame ORDER BY Data_Exame DESC, Número_Exame DESC"),
+                "ix_exame_data_exame_numero_exame");
+            row("soundex", QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE Nome_Último_Soundex = 'S200'"),
+                "ix_paciente_nome_ultimo_soundex");
+            row("pages", QStringLiteral("SELECT ID_Página FROM Exame_Página WHERE Número_Exame = '1' ORDER BY Num_Página"),
+                "ix_exame_pagina_numero_exame_num_pagina");
+            row("archived stages", QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa_BK WHERE Número_Exame = '1' AND Ordem = 0"),
+                "ix_exame_etapa_bk_numero_exame_ordem");
+            row("image by name", QStringLiteral("SELECT ID_Imagem FROM Exame_Imagem WHERE Imagem_Path = '1ins.jpg'"),
+                "ix_exame_imagem_imagem_path");
+            if (engine == QLatin1String("postgresql")) {
+                const SqlDialect pg(SqlDialect::Engine::PostgreSQL);
+                row("folded name prefix",
+                    QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE %1 LIKE 'joa%'").arg(pg.folded(QStringLiteral("Paciente.Nome_Último"))),
+                    "ix_paciente_nome_ultimo_fold");
+                row("folded patient of exam",
+                    QStringLiteral("SELECT Número_Exame FROM Exame_BK WHERE %1 = 'maria'").arg(pg.folded(QStringLiteral("Paciente"))),
+                    "ix_exame_bk_paciente_fold");
+            }
+        }
+    }
+    void indexesServeSearches()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, sql);
+        QFETCH(QString, index);
+        QSqlDatabase db = m_built.at(engine)->db();
+        if (!db.isOpen())
+            QSKIP("engine not available");
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        const bool pg = isPostgres(db);
+        // Tables are empty here: make the server prefer any usable index.
+        if (pg)
+            QVERIFY(q.exec(QStringLiteral("SET LOCAL enable_seqscan = off")));
+        QVERIFY2(q.exec((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql), qPrintable(q.lastError().text()));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(pg ? 0 : 3).toString();
+        q.finish();
+        db.rollback();
+        QVERIFY2(plan.join(QLatin1Char('\n')).contains(index), qPrintable(plan.join(QLatin1Char('\n'))));
     }
 
     // Every archived table copies into its twin and back, column for column.
