@@ -61,6 +61,12 @@ QString ConfigReader::locate(const QStringList &arguments, const QString &progra
     return QString();
 }
 
+ConfigReader &ConfigReader::current()
+{
+    static ConfigReader config;
+    return config;
+}
+
 void ConfigReader::setError(int number, const QString &text)
 {
     m_errorNumber = number;

@@ -10,6 +10,9 @@
 class ConfigReader
 {
 public:
+    // The program's configuration, loaded once at start-up.
+    static ConfigReader &current();
+
     static const QStringList &folderNames();
     static const QStringList &textNames();
 

@@ -58,6 +58,10 @@ const SettingKey OverlaySaveMasked = k("Apliques", "salvarMascaradaImagem", QStr
 const SettingKey OverlayCropOnPrint = k("Apliques", "cortarImagemaoImprimir", 0);
 const SettingKey SignArchive = k("chkAssinarArquivar", "chkAssinarArquivar", 0);
 const SettingKey PrintSign = k("chkImprimirAssinar", "chkImprimirAssinar", 0);
+// The workstation's interface style, layout type ("PADRAO" or 0..2) and full-screen flag.
+const SettingKey DisplayStyle = k("Estilo", "Nome", QStringLiteral("Clássico"));
+const SettingKey DisplayLayoutType = k("Estilo", "Layout", QStringLiteral("PADRAO"));
+const SettingKey DisplayAtlas = k("Estilo", "Atlas", 0);
 
 const QList<const SettingKey *> &all()
 {
@@ -71,7 +75,7 @@ const QList<const SettingKey *> &all()
         &RemovableDiskSpecialImageField, &ComparisonBarTop, &ComparisonSplitType, &ComparisonPhotoScroll,
         &PrintPreviewZoom, &SmartTextViewerX, &SmartTextViewerY, &LastClient, &LastResponsiblePathologist,
         &SigningStart, &SigningEnd, &ReportViewDefaultLayouts, &OverlayApplyOnCapture, &OverlaySaveMasked,
-        &OverlayCropOnPrint, &SignArchive, &PrintSign,
+        &OverlayCropOnPrint, &SignArchive, &PrintSign, &DisplayStyle, &DisplayLayoutType, &DisplayAtlas,
     };
     return list;
 }

@@ -41,6 +41,7 @@ extern const SettingKey SigningStart, SigningEnd;
 extern const SettingKey ReportViewDefaultLayouts;
 extern const SettingKey OverlayApplyOnCapture, OverlaySaveMasked, OverlayCropOnPrint;
 extern const SettingKey SignArchive, PrintSign;
+extern const SettingKey DisplayStyle, DisplayLayoutType, DisplayAtlas;
 
 const QList<const SettingKey *> &all();
 

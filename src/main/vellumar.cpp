@@ -1,5 +1,9 @@
-#include "MessageService.h"
-#include "StringTable.h"
+#include "datalibrary/DataEnvironment.h"
+#include "Session.h"
+#include "startup/SessionHeartbeat.h"
+#include "startup/SingleInstance.h"
+#include "startup/StartupSequence.h"
+#include "startup/frmAbout.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -11,11 +15,26 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Vellumar"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMAR_VERSION));
 
-    if (app.arguments().contains(QStringLiteral("--version"))) {
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.contains(QStringLiteral("--version"))) {
         QTextStream(stdout) << "Vellumar " << VELLUMAR_VERSION << '\n';
         return 0;
     }
-    Messages::warn(QStringLiteral("Esta versão do Vellumar ainda não abre um banco de dados: "
-                                  "use o vellumar-admin para verificar a conexão."));
-    return 1;
+
+    SingleInstance instance;
+    auto *start = new frmAbout(StartupSequence::systemHost(arguments, instance));
+    start->setAttribute(Qt::WA_DeleteOnClose);
+    if (!start->load()) {
+        const int code = start->exitCode();
+        delete start;
+        return code;
+    }
+    SessionHeartbeat heartbeat;
+    heartbeat.start(DataEnvironment::instance().sharedConnectionName(), Session::current().workstationName);
+    QObject::connect(start, &frmAbout::exitRequested, &app, [&app] { app.exit(0); });
+    start->show();
+    const int code = app.exec();
+    heartbeat.stop();
+    DataEnvironment::instance().closeConnections();
+    return code;
 }

@@ -1,0 +1,103 @@
+#include "StartupFixture.h"
+
+#include "schema/SchemaBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+
+StartupFixture::StartupFixture(const QString &engine)
+{
+    m_db = std::make_unique<TestDatabases::Fresh>(engine, QStringLiteral("fixture_") + engine);
+    if (!m_db->isOpen()) {
+        m_error = m_db->error();
+        return;
+    }
+    QString text;
+    if (!SchemaBuilder::apply(m_db->db(), SchemaTarget::Shared, &text)) {
+        m_error = text;
+        return;
+    }
+    const QString local = folder() + QStringLiteral("local.db");
+    for (const QString &sub : {QStringLiteral("estilos/Clássico"), QStringLiteral("estilos/Café"),
+                               QStringLiteral("programas"), QStringLiteral("servidor"), QStringLiteral("ajuda")})
+        QDir().mkpath(folder() + sub);
+    QSettings ini(iniFile(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("MainConnectionString"), m_db->connection().toString());
+    ini.setValue(QStringLiteral("LocalConnectionString"), QStringLiteral("Provider=SQLite;Data Source=") + local);
+    ini.setValue(QStringLiteral("StyleKey"), folder() + QStringLiteral("estilos"));
+    ini.setValue(QStringLiteral("ProgramFilesFolder"), folder() + QStringLiteral("programas"));
+    ini.setValue(QStringLiteral("ServerProgramFolder"), folder() + QStringLiteral("servidor"));
+    ini.setValue(QStringLiteral("HelpFolder"), folder() + QStringLiteral("ajuda"));
+    ini.setValue(QStringLiteral("SessionLoginText"), QStringLiteral("Vellumar"));
+    ini.setValue(QStringLiteral("SessionLoginNumber"), 7);
+    ini.sync();
+
+    if (!exec(QStringLiteral("INSERT INTO Clinica (Nome_Clinica) VALUES (?)"), {QStringLiteral("Clínica Santa Luzia")}))
+        return;
+    QSqlQuery id(m_db->db());
+    id.exec(QStringLiteral("SELECT MAX(ID_Clinica) FROM Clinica"));
+    id.next();
+    m_clinicId = id.value(0).toInt();
+    if (!exec(QStringLiteral("INSERT INTO Computador (Nome, Endereço_IP, ID_Clinica, Ativo, DICOM_AETitle_Local, "
+                             "DICOM_AETitle_Worklist, DICOM_Host_Worklist, DICOM_Porta_Worklist) VALUES (?, ?, ?, 1, ?, ?, ?, ?)"),
+              {QStringLiteral("estacao-01"), QStringLiteral("10.0.0.5"), m_clinicId, QStringLiteral("VL_ESTACAO01"),
+               QStringLiteral("WORKLIST"), QStringLiteral("pacs.local"), QStringLiteral("104")}))
+        return;
+    m_ready = true;
+}
+
+StartupFixture::~StartupFixture() = default;
+
+void StartupFixture::setConfig(const QString &key, const QString &value)
+{
+    QSettings ini(iniFile(), QSettings::IniFormat);
+    if (value.isNull())
+        ini.remove(key);
+    else
+        ini.setValue(key, value);
+    ini.sync();
+}
+
+bool StartupFixture::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query(m_db->db());
+    // PostgreSQL cannot prepare DDL, so statements without values run directly.
+    bool ok = false;
+    if (binds.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        query.prepare(sql);
+        for (const QVariant &value : binds)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok) {
+        m_error = sql + QStringLiteral(": ") + query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+StartupSequence::Host StartupFixture::host()
+{
+    StartupSequence::Host host;
+    host.arguments = {QStringLiteral("--config"), iniFile()};
+    host.executablePath = folder() + QStringLiteral("vellumar");
+    host.programFolder = folder();
+    host.acquireInstance = [] { return true; };
+    host.startDetached = [this](const QString &program, const QStringList &arguments) {
+        started << (QStringList{program} + arguments).join(QLatin1Char('\n'));
+        return true;
+    };
+    host.network = [] {
+        NetworkInfo info;
+        info.address = QStringLiteral("10.0.0.5");
+        info.computerName = QStringLiteral("estacao-01");
+        return info;
+    };
+    host.styleName = QStringLiteral("Clássico");
+    return host;
+}
