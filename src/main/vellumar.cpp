@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     }
     SessionHeartbeat heartbeat;
     heartbeat.start(DataEnvironment::instance().sharedConnectionName(), Session::current().workstationName);
-    QObject::connect(start, &frmAbout::exitRequested, &app, [&app] { app.exit(0); });
+    QObject::connect(start, &frmAbout::exitRequested, &app, [&app](int code) { app.exit(code); });
     start->show();
     const int code = app.exec();
     heartbeat.stop();

@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "SettingsStore.h"
 #include "Version.h"
+#include "login/UserLogin.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -124,6 +125,7 @@ void frmAbout::buildControls()
     connect(txtUsuario, &QLineEdit::textChanged, this, &frmAbout::updateOkButton);
     connect(txtSenha, &QLineEdit::textChanged, this, &frmAbout::updateOkButton);
     connect(cmdCancelar, &QPushButton::clicked, this, &frmAbout::cancel);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::login);
 }
 
 void frmAbout::placeControls()
@@ -291,8 +293,45 @@ void frmAbout::onTimer()
             setWindowState(windowState() & ~Qt::WindowFullScreen);
             store.remove(SettingKeys::OriginalResolution);
         }
-        Q_EMIT exitRequested();
+        Q_EMIT exitRequested(0);
+    } else if (m_timerTag == QLatin1String("descarregar")) {
+        close();
     }
+}
+
+void frmAbout::login()
+{
+    if (!cmdOK->isEnabled())
+        return;
+    const QSqlDatabase shared = QSqlDatabase::database(DataEnvironment::instance().sharedConnectionName(), false);
+    if (!UserLogin::Usuário_Logar(shared, txtUsuario->text(), txtSenha->text())) {
+        lblSenhaErro->show();
+        return;
+    }
+    // The password is not kept on screen once it served.
+    txtSenha->clear();
+    BusyPointer busy;
+    if (frmPrincipal_Carregar()) {
+        m_timerTag = QStringLiteral("descarregar");
+        m_timer->start();
+    }
+}
+
+bool frmAbout::frmPrincipal_Carregar()
+{
+    const Session &session = Session::current();
+    const ConfigReader &config = ConfigReader::current();
+    ServerSession server(QSqlDatabase::database(DataEnvironment::instance().sharedConnectionName(), false));
+    if (server.login(session.workstationName, session.currentUserLogin, config.value(QStringLiteral("SessionLoginText")),
+                     config.sessionLoginNumber())
+        != ServerSession::LoginResult::Accepted) {
+        server.logout(session.workstationName);
+        hide();
+        Q_EMIT exitRequested(1);
+        return false;
+    }
+    Q_EMIT loggedIn(pos());
+    return true;
 }
 
 bool frmAbout::eventFilter(QObject *watched, QEvent *event)

@@ -33,9 +33,16 @@ public:
 
     const ScreenLayout &layout() const { return m_layout; }
 
+    // The user is logged in and registered with the session server: the
+    // program shows the main window at `position`. This window unloads itself
+    // 100 ms later.
+    bool frmPrincipal_Carregar();
+
 Q_SIGNALS:
-    // Cancelar: the workstation was logged out; the program ends.
-    void exitRequested();
+    // Cancelar, or the session server refused the user: the workstation was
+    // logged out; the program ends with `code`.
+    void exitRequested(int code);
+    void loggedIn(const QPoint &position);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -49,6 +56,7 @@ private:
     void updateOkButton();
     void chooseStyle(int index);
     void cancel();
+    void login();
     void onTimer();
 
     StartupSequence::Host m_host;

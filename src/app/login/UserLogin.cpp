@@ -1,0 +1,86 @@
+#include "UserLogin.h"
+
+#include "MessageService.h"
+#include "Session.h"
+#include "SettingsStore.h"
+#include "users/UserStore.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace UserLogin {
+
+namespace {
+QVariant firstValue(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : binds)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.value(0);
+}
+}
+
+int masterProfileOf(const QSqlDatabase &db, int userId)
+{
+    return firstValue(db,
+                      QStringLiteral("SELECT Usuario_Perfil.ID_Perfil FROM Usuario_Perfil "
+                                     "INNER JOIN Usuário ON Usuário.ID_Usuário = Usuario_Perfil.ID_Usuario "
+                                     "WHERE Usuario_Perfil.ID_Usuario = ? AND Usuário.Master = 1 "
+                                     "ORDER BY Usuario_Perfil.ID_Perfil"),
+                      {userId})
+        .toInt();
+}
+
+int clinicProfileOf(const QSqlDatabase &db, int userId, int clinicId)
+{
+    return firstValue(db,
+                      QStringLiteral("SELECT Usuario_Perfil.ID_Perfil FROM Usuario_Perfil "
+                                     "INNER JOIN Perfil ON Usuario_Perfil.ID_Perfil = Perfil.Id_Perfil "
+                                     "WHERE Usuario_Perfil.ID_Usuario = ? AND (Perfil.ID_Clinica = ? OR Perfil.ID_Clinica = 0) "
+                                     "ORDER BY CASE WHEN Perfil.ID_Clinica = ? THEN 0 ELSE 1 END, Perfil.Id_Perfil"),
+                      {userId, clinicId, clinicId})
+        .toInt();
+}
+
+bool Usuário_Logar(const QSqlDatabase &db, const QString &login, const QString &password)
+{
+    Session &session = Session::current();
+    session.clearUser();
+    UserStore users(db);
+    const std::optional<UserRecord> user = users.validate(login, password);
+    if (!user)
+        return false;
+
+    session.currentUserLogin = user->login;
+    session.currentUserName = user->name;
+    session.currentUserId = user->id;
+    session.userIsMaster = false;
+
+    if (const int master = masterProfileOf(db, user->id)) {
+        session.userIsMaster = true;
+        session.currentProfileId = master;
+    } else {
+        const int profile = clinicProfileOf(db, user->id, session.currentClinicId);
+        if (!profile) {
+            session.clearUser();
+            Messages::show(QStringLiteral("Usuário não tem perfil na clínica."), QStringLiteral("Atenção!"));
+            return false;
+        }
+        session.currentProfileId = profile;
+        const QVariant type = firstValue(db, QStringLiteral("SELECT Perfil_Tipo FROM Perfil WHERE Id_Perfil = ?"), {profile});
+        if (!type.isValid()) {
+            session.clearUser();
+            Messages::show(QStringLiteral("Não foi localizado perfil do usuário."), QStringLiteral("Atenção!"));
+            return false;
+        }
+        if (type.toInt() == 1 || type.toInt() == 2)
+            session.userIsMaster = true;
+    }
+    SettingsStore().setText(SettingKeys::LastUser, login);
+    return true;
+}
+
+} // namespace UserLogin
