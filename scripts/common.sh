@@ -4,11 +4,11 @@
 VELLUMAR_BUILD_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libsqlite3-dev libsodium-dev
+  libsqlite3-dev libsodium-dev libdcmtk-dev
   fonts-liberation2
 )
 VELLUMAR_TEST_PACKAGES=(
-  postgresql postgresql-client libbenchmark-dev xauth
+  postgresql postgresql-client libbenchmark-dev xauth dcmtk
 )
 
 # Installs the packages of the given names that are not installed yet.
