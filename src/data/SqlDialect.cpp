@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include <QSqlError>
 #include <QStringList>
 
 namespace {
@@ -100,4 +101,35 @@ QString SqlDialect::currentTimestamp() const
 QString SqlDialect::upper(const QString &expression) const
 {
     return QStringLiteral("UPPER(%1)").arg(expression);
+}
+
+QString SqlDialect::nullSafeEquals(const QString &left, const QString &right) const
+{
+    if (isServer())
+        return QStringLiteral("(%1 IS NOT DISTINCT FROM %2)").arg(left, right);
+    return QStringLiteral("(%1 IS %2)").arg(left, right);
+}
+
+QString SqlDialect::beginWriteTransaction() const
+{
+    return isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+}
+
+QString SqlDialect::transactionLockWait(int milliseconds) const
+{
+    if (!isServer())
+        return {};
+    return QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(milliseconds, 1));
+}
+
+bool SqlDialect::isLockConflict(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode().trimmed();
+    if (isServer()) {
+        return code == QLatin1String("40001") || code == QLatin1String("40P01") || code == QLatin1String("55P03");
+    }
+    bool ok = false;
+    // Extended result codes keep the primary code in the low byte.
+    const int primary = code.toInt(&ok) & 0xff;
+    return ok && (primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */);
 }

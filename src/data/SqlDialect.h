@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QSqlError;
+
 // The one place where SQL text differs between the two engines: the file
 // dialect (SQLite) and the server dialect (PostgreSQL). Everything that comes
 // from outside reaches SQL as a bound value; what is built here is only for
@@ -49,6 +51,21 @@ public:
     QString concat(const QStringList &parts) const;
     QString currentTimestamp() const;
     QString upper(const QString &expression) const;
+
+    // Equality that also holds between two nulls.
+    QString nullSafeEquals(const QString &left, const QString &right) const;
+
+    // Opens a transaction that is going to write. SQLite takes its write lock
+    // at once (waiting as long as the connection's busy timeout allows), so a
+    // read-then-write never has to upgrade a read lock another writer blocks.
+    QString beginWriteTransaction() const;
+    // Statement bounding the wait for a row lock within the open transaction;
+    // empty on SQLite, where the connection's busy timeout bounds it.
+    QString transactionLockWait(int milliseconds) const;
+    // The engine refused or gave up a lock (SQLite busy or locked; PostgreSQL
+    // serialization failure, deadlock, lock not available): the transaction
+    // can be rolled back and tried again.
+    bool isLockConflict(const QSqlError &error) const;
 
 private:
     Engine m_engine;

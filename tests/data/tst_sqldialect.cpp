@@ -93,6 +93,64 @@ private Q_SLOTS:
                  (QList<int>{1}));
         QCOMPARE(ids(QStringLiteral("SELECT ID_Paciente FROM Paciente ORDER BY ID_Paciente") + dialect.limitClause(2), {}),
                  (QList<int>{1, 2}));
+        // Null-safe equality: a bound null finds the null rows, a value its own rows.
+        QVERIFY(q.exec(QStringLiteral("UPDATE Paciente SET Nome = NULL WHERE ID_Paciente IN (2, 4)")));
+        const QString nullSafe = QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE %1 ORDER BY ID_Paciente")
+                                     .arg(dialect.nullSafeEquals(QStringLiteral("Nome"), QStringLiteral("?")));
+        QCOMPARE(ids(nullSafe, {QVariant(QMetaType(QMetaType::QString))}), (QList<int>{2, 4}));
+        QCOMPARE(ids(nullSafe, {QStringLiteral("Sant'Ana")}), (QList<int>{5}));
+    }
+
+    void lockForms_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    // A write transaction holds the write lock from its start; a second
+    // connection that cannot get it within its wait gets an error the dialect
+    // calls a lock conflict, unlike other errors.
+    void lockForms()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        QSqlDatabase db = fresh.db();
+        const SqlDialect dialect = Database::dialectOf(db);
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("CREATE TABLE Contador (Id INTEGER, Valor INTEGER)")), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO Contador VALUES (1, 10)")));
+        QVERIFY(!dialect.isLockConflict(q.lastError()));
+        QVERIFY(!q.exec(QStringLiteral("SELEC Valor FROM Contador")));
+        QVERIFY(!dialect.isLockConflict(q.lastError()));
+
+        Database::Error openError;
+        QVERIFY2(Database::open(QStringLiteral("second"), fresh.connection(), &openError), qPrintable(openError.text));
+        {
+            QSqlDatabase second = QSqlDatabase::database(QStringLiteral("second"));
+            QSqlQuery s(second);
+            if (!dialect.isServer())
+                QVERIFY(s.exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+
+            QVERIFY2(q.exec(dialect.beginWriteTransaction()), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(QStringLiteral("UPDATE Contador SET Valor = 11 WHERE Id = 1")));
+
+            const bool begun = s.exec(dialect.beginWriteTransaction());
+            const QString wait = dialect.transactionLockWait(50);
+            QCOMPARE(wait.isEmpty(), !dialect.isServer());
+            if (dialect.isServer()) {
+                // PostgreSQL refuses at the row, once the wait is over.
+                QVERIFY2(begun, qPrintable(s.lastError().text()));
+                QVERIFY2(s.exec(wait), qPrintable(s.lastError().text()));
+                QVERIFY(!s.exec(QStringLiteral("UPDATE Contador SET Valor = 12 WHERE Id = 1")));
+            } else {
+                // SQLite already at the start of the second write transaction.
+                QVERIFY(!begun);
+            }
+            QVERIFY(s.lastError().isValid());
+            QVERIFY2(dialect.isLockConflict(s.lastError()), qPrintable(s.lastError().nativeErrorCode() + QLatin1Char(' ') + s.lastError().text()));
+            s.exec(QStringLiteral("ROLLBACK"));
+            QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        }
+        Database::close(QStringLiteral("second"));
     }
 };
 
