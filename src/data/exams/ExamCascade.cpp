@@ -1,0 +1,115 @@
+#include "ExamCascade.h"
+
+#include "exams/TransactionState.h"
+#include "schema/SqlNames.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+struct Tables
+{
+    explicit Tables(const QString &suffix) : s(suffix) {}
+    QString operator()(const char *table) const { return SqlNames::sql(QString::fromUtf8(table) + s); }
+    QString s;
+};
+
+} // namespace
+
+bool ExamCascade::isValidSuffix(const QString &suffix)
+{
+    return suffix.isEmpty() || suffix == QLatin1String("_BK");
+}
+
+QStringList ExamCascade::statements(const QString &suffix)
+{
+    if (!isValidSuffix(suffix))
+        return {};
+    const bool working = suffix.isEmpty();
+    const Tables t(suffix);
+    const QString exam = t("Exame");
+    const QString pages = t("Exame_Página");
+    const QString images = t("Exame_Imagem");
+    const QString stages = t("Exame_Etapa");
+
+    // The exam's row, its pages, images and stages, each reached through the
+    // exam row as the joins of the original statements do.
+    const QString examRow = QStringLiteral("SELECT %1.Número_Exame FROM %1 WHERE %1.Número_Exame = ?").arg(exam);
+    const QString pageIds = QStringLiteral("SELECT %2.ID_Página FROM %1 INNER JOIN %2 ON %1.Número_Exame = %2.Número_Exame "
+                                           "WHERE %1.Número_Exame = ?")
+                                .arg(exam, pages);
+    const QString imageIds = QStringLiteral("SELECT %3.ID_Imagem FROM (%1 INNER JOIN %2 ON %1.Número_Exame = %2.Número_Exame) "
+                                            "INNER JOIN %3 ON %2.ID_Página = %3.ID_Página WHERE %1.Número_Exame = ?")
+                                 .arg(exam, pages, images);
+    const QString stageIds = QStringLiteral("SELECT %2.ID_Exame_Etapa FROM %1 INNER JOIN %2 ON %1.Número_Exame = %2.Número_Exame "
+                                            "WHERE %1.Número_Exame = ?")
+                                 .arg(exam, stages);
+
+    auto del = [](const QString &table, const char *column, const QString &select) {
+        return QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, QString::fromUtf8(column), select);
+    };
+
+    QStringList list;
+    list << del(t("Exame_Imagem_Backup"), "Id_Imagem", imageIds)
+         << del(t("ApliqueXML"), "Id_Imagem", imageIds)
+         << del(t("Aplique"), "Id_Imagem", imageIds)
+         << del(t("Exame_Imagem_Original"), "Id_Imagem", imageIds)
+         << del(images, "ID_Página", pageIds)
+         << del(pages, "Número_Exame", examRow)
+         << del(t("Bethesda"), "Número_Exame", examRow)
+         // The 2006 form spells the number without the accent.
+         << del(t("Bethesda2006"), "Numero_Exame", examRow)
+         << del(t("Exame_CID"), "Número_Exame", examRow)
+         << del(t("Exame_Descritivo_Impressão_Tipo"), "Número_Exame", examRow)
+         << del(t("Exame_Responsável"), "Número_Exame", examRow)
+         << del(t("Exame_Etapa_Imprimir"), "ID_Exame_Etapa", stageIds)
+         << del(t("Exame_Etapa_Histórico"), "ID_Exame_Etapa", stageIds);
+    if (working)
+        list << del(QStringLiteral("ExameEtapaProtocoloResposta"), "ID_Exame_Etapa", stageIds);
+    list << del(stages, "Número_Exame", examRow);
+    if (working) {
+        // Tables without an archive twin: archiving leaves these rows in place,
+        // so only the working exam's removal takes them.
+        list << del(QStringLiteral("Exame_Responsaveis"), "Número_Exame", examRow)
+             << del(QStringLiteral("exame_procedimento"), "número_exame", examRow)
+             << del(QStringLiteral("ExameTabelaValor"), "Número_Exame", examRow)
+             << del(QStringLiteral("ExameIntegracao"), "Número_Exame", examRow)
+             << del(QStringLiteral("ExameImagemDICOM"), "Número_Exame", examRow)
+             << del(QStringLiteral("Exame_Audio"), "Numero_Exame", examRow);
+    }
+    list << QStringLiteral("DELETE FROM %1 WHERE Número_Exame = ?").arg(exam);
+    return list;
+}
+
+bool ExamCascade::Deleta_Exame_em_Cascata(QSqlDatabase db, const QString &number, const QString &suffix,
+                                          Database::Error *error)
+{
+    auto fail = [error](int n, const QString &text) {
+        if (error)
+            *error = {n, text};
+        return false;
+    };
+    // The suffix becomes part of table names: only the two known ones.
+    if (!isValidSuffix(suffix))
+        return fail(-1, QStringLiteral("Sufixo de tabela inválido: '%1'.").arg(suffix));
+    if (!TransactionState::isOpen(db))
+        return fail(-1, QStringLiteral("A remoção do exame '%1' tem de ser feita dentro de uma transação.").arg(number));
+
+    for (const QString &sql : statements(suffix)) {
+        QSqlQuery q(db);
+        bool done = q.prepare(sql);
+        if (done) {
+            q.addBindValue(number);
+            done = q.exec();
+        }
+        if (!done) {
+            const QSqlError e = q.lastError();
+            bool ok = false;
+            const int n = e.nativeErrorCode().toInt(&ok);
+            const QString text = e.text().trimmed();
+            return fail(ok ? n : -1, text.isEmpty() ? QStringLiteral("Erro desconhecido no banco de dados.") : text);
+        }
+    }
+    return true;
+}
