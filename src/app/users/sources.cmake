@@ -1,0 +1,3 @@
+list(APPEND APP_SOURCES
+  users/UserStore.cpp users/UserStore.h
+  users/GeneratedPassword.cpp users/GeneratedPassword.h)
