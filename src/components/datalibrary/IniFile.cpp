@@ -1,19 +1,12 @@
 #include "IniFile.h"
 
+#include "text/Windows1252.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the five unassigned bytes keep their C1 code
-// point so that they survive a round trip.
-constexpr char16_t kHighTable[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool isComment(const QString &trimmed)
 {
@@ -67,37 +60,12 @@ IniFile::IniFile(const QString &path)
 
 QString IniFile::decodeWindows1252(const QByteArray &bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += (b >= 0x80 && b <= 0x9F) ? QChar(kHighTable[b - 0x80]) : QChar(b);
-    }
-    return out;
+    return Windows1252::decode(bytes);
 }
 
 bool IniFile::encodeWindows1252(const QString &text, QByteArray *out)
 {
-    out->clear();
-    out->reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out->append(char(u));
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < 32; ++i) {
-            if (kHighTable[i] == u) {
-                found = i;
-                break;
-            }
-        }
-        if (found < 0)
-            return false;
-        out->append(char(0x80 + found));
-    }
-    return true;
+    return Windows1252::encode(text, out);
 }
 
 bool IniFile::load(const QString &path)
