@@ -4,6 +4,7 @@
 #include "TestDatabases.h"
 #include "datalibrary/DataEnvironment.h"
 #include "startup/ServerSession.h"
+#include "startup/ScreenLayout.h"
 #include "startup/StartupSequence.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void commandLineText_data();
     void commandLineText();
     void localVideoFolder();
+    void screenLayout_data();
+    void screenLayout();
 
 private:
     QTemporaryDir m_home;
@@ -249,6 +252,32 @@ void tst_StartupSequence::localVideoFolder()
     const QString video = dir.path() + QStringLiteral("/Vellumar/Video/");
     QCOMPARE(StartupSequence::localVideoFolder(dir.path()), video);
     QVERIFY(QFileInfo(video).isDir());
+}
+
+void tst_StartupSequence::screenLayout_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("background");
+    QTest::newRow("480 lines") << QStringLiteral("PADRAO") << 480 << 0 << QStringLiteral("Entrada640.jpg");
+    QTest::newRow("599 lines") << QStringLiteral("PADRAO") << 599 << 0 << QStringLiteral("Entrada640.jpg");
+    QTest::newRow("600 lines") << QStringLiteral("PADRAO") << 600 << 1 << QStringLiteral("Entrada800.jpg");
+    QTest::newRow("767 lines") << QString() << 767 << 1 << QStringLiteral("Entrada800.jpg");
+    QTest::newRow("768 lines") << QStringLiteral("PADRAO") << 768 << 2 << QStringLiteral("Entrada1024.jpg");
+    QTest::newRow("forced type on a large screen") << QStringLiteral("0") << 1080 << 0 << QStringLiteral("Entrada640.jpg");
+    QTest::newRow("unknown setting classifies") << QStringLiteral("7") << 1080 << 2 << QStringLiteral("Entrada1024.jpg");
+}
+
+void tst_StartupSequence::screenLayout()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, height);
+    QFETCH(int, type);
+    QFETCH(QString, background);
+    const ScreenLayout layout(ScreenLayout::typeFor(setting, height));
+    QCOMPARE(layout.type(), type);
+    QCOMPARE(layout.pictureName(QStringLiteral("Entrada")), background);
 }
 
 QTEST_MAIN(tst_StartupSequence)
