@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the demo clinic holds: a small Brazilian pathology and endoscopy
+// practice. Plain data; DemoClinic writes it.
+namespace DemoContent {
+
+enum class Stills { Histology, Smear, Endoscopy };
+
+struct Template
+{
+    QString title;
+    QString code;
+    int kind = 0;               // Modelo_Tipo: 0 template, 1 reference text
+    QStringList text;
+    QStringList auxiliary;      // Procedimento: shown beside the report, never copied into it
+};
+
+struct Stage
+{
+    QString name;
+    int kind = 1;               // ID_Etapa_Tipo
+    QList<Template> templates;
+    QStringList specialFields;  // columns of Etapa_Campos_Especiais set for the stage
+};
+
+struct StageGroup
+{
+    QString name;
+    bool standard = false;      // the type's default group (Padrão)
+    QList<Stage> stages;
+};
+
+struct ExamType
+{
+    int code = 0;               // Código_Tipo
+    QString name;
+    QString sigla;
+    QString title;
+    Stills stills = Stills::Histology;
+    QList<StageGroup> groups;
+    QStringList stillNotes;     // comments given to the images, in turn
+};
+
+struct HealthPlan
+{
+    QString name;
+    QString ansRegistry;
+    QStringList plans;
+    QString category;           // Categoria_Código of its exams
+};
+
+struct Patient
+{
+    QString first, middle, last;
+    QString sex;
+    QDate birth;
+    QString race, profession, mother;
+    QString rg, cpfBase;        // the nine digits before the check digits
+    QString street, district, city, state, cep;
+    QString phone, email;
+    QString record;             // Prontuário
+    int healthPlan = 0, plan = 0;
+    QString cardNumber;
+};
+
+struct Requester
+{
+    QString name, crm, title, email;
+};
+
+struct Source
+{
+    QString code, name, email, cnpj;
+};
+
+struct Category
+{
+    QString code, name;
+    int chQuantity = 0;
+    QString chValue;            // exact decimal text
+};
+
+struct Pathologist
+{
+    QString name, crm, email;
+    bool standard = false;
+};
+
+struct Code
+{
+    int table = 0;              // Exame_CID.Tabela_Origem: 0 CID_OM, 1 CID_OT, 2 CID10
+    QString code;
+    QString organ;              // Orgão of an ICD-10 code, empty for none
+};
+
+struct Exam
+{
+    int type = 0;               // Código_Tipo
+    int daysAgo = 0;
+    int patient = 0;
+    bool signedReport = false;
+    bool printed = false;
+    QString material;
+    QString source;             // Procedência_Código
+    int requester = 0;
+    int stills = 0;
+    int readyStages = 0;
+    QList<QStringList> stageTexts;  // by stage position; empty for a stage not written yet
+    QList<Code> codes;
+    int block = 0, cellBlock = 0, slides = 0;
+    QString fragments;
+};
+
+struct CodeEntry
+{
+    QString code, text;
+};
+
+struct Organ
+{
+    QString name;
+    int type = 0;
+};
+
+QString clinicName();
+QString clinicPhone();
+QString clinicSite();
+QString clinicEmail();
+QString clinicAddress();
+
+const QList<ExamType> &examTypes();
+const QList<HealthPlan> &healthPlans();
+const QList<Category> &categories();
+const QList<Patient> &patients();
+const QList<Requester> &requesters();
+const QList<Source> &sources();
+const QList<Pathologist> &pathologists();   // the first one is the physician user
+const QStringList &materials();
+const QStringList &systems();               // "Genital feminino" sixth: the id cervical exams take
+const QList<QPair<QString, QString>> &states();
+const QList<CodeEntry> &icd10();
+const QList<CodeEntry> &icdTopography();
+const QList<CodeEntry> &icdMorphology();
+const QList<Organ> &organs();
+const QList<Exam> &exams();
+
+// Every item the program asks Verifica_Permissão about.
+const QStringList &permissionItems();
+// Items the physician's profile may only view (value 1); the others are 2.
+const QStringList &viewOnlyItems();
+// The areas of the main window the profiles may enter.
+const QList<int> &profileAreas();
+
+// Full name from the name parts, empty parts left out.
+QString fullName(const Patient &patient);
+// The CPF with its two check digits, written 000.000.000-00.
+QString cpf(const QString &nineDigits);
+// American Soundex of a name part (accents folded first): letter and three digits.
+QString soundex(const QString &name);
+
+} // namespace DemoContent

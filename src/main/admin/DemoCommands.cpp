@@ -1,0 +1,106 @@
+#include "AdminCommand.h"
+
+#include "ConfigReader.h"
+#include "ConnectionString.h"
+#include "Database.h"
+#include "demo/DemoClinic.h"
+#include "demo/DemoConfig.h"
+#include "users/GeneratedPassword.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kConnection = QStringLiteral("admin-demo");
+
+int seedDemo(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString password;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if ((a == QLatin1String("--config") || a == QLatin1String("--password")) && i + 1 < args.size()) {
+            if (a == QLatin1String("--password"))
+                password = args.at(i + 1);
+            ++i;
+            continue;
+        }
+        err << "usage: vellumar-admin seed-demo [--config FILE] [--password PASSWORD]\n";
+        return 2;
+    }
+    if (args.contains(QStringLiteral("--password")) && password.isEmpty()) {
+        err << "the master password cannot be empty\n";
+        return 2;
+    }
+
+    ConfigReader config;
+    if (!config.load(ConfigReader::locate(args, QCoreApplication::applicationDirPath()))) {
+        err << "Ao ler o INI, ocorreu o seguinte erro:\n\n" << config.lastErrorNumber() << " - " << config.lastErrorText() << '\n';
+        return 1;
+    }
+    const ConnectionString connection(config.value(QStringLiteral("MainConnectionString")));
+    Database::Error error;
+    if (!Database::open(kConnection, connection, &error)) {
+        err << "cannot open the shared database " << connection.redacted() << ": " << error.number << " - " << error.text << '\n';
+        return 1;
+    }
+
+    const bool generated = password.isEmpty();
+    const QString masterPassword = generated ? GeneratedPassword::make() : password;
+    const QString physicianPassword = GeneratedPassword::make();
+    bool ok = false;
+    DemoClinic::Summary summary;
+    {
+        DemoClinic demo(QSqlDatabase::database(kConnection), DemoClinic::Folders::fromConfig(config));
+        ok = demo.seed(masterPassword, physicianPassword);
+        if (ok)
+            summary = demo.summary();
+        else
+            err << "the demo clinic was not created: " << demo.lastErrorNumber() << " - " << demo.lastErrorText() << '\n';
+    }
+    Database::close(kConnection);
+    if (!ok)
+        return 1;
+
+    out << "demo clinic \"" << summary.clinicName << "\" created: " << summary.examNumbers.size() << " exams, "
+        << summary.images << " images\n";
+    out << "workstation: " << summary.workstationName << '\n';
+    out << "files written: " << summary.filesWritten.size() << ", kept: " << summary.filesKept << '\n';
+    out << "master user: " << DemoClinic::masterLogin() << '\n';
+    if (generated)
+        out << "password of '" << DemoClinic::masterLogin() << "': " << masterPassword << '\n';
+    out << "pathologist user: " << DemoClinic::physicianLogin() << '\n';
+    out << "password of '" << DemoClinic::physicianLogin() << "': " << physicianPassword << '\n';
+    out << "Write the password" << (generated ? "s" : "") << " down now: "
+        << (generated ? "they are" : "it is") << " stored only as a hash and will not be shown again.\n";
+    return 0;
+}
+
+int demoConfig(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
+        err << "usage: vellumar-admin demo-config DIR\n";
+        return 2;
+    }
+    QString error;
+    QStringList written;
+    if (!DemoConfig::write(args.first(), &error, &written)) {
+        err << error << '\n';
+        return 1;
+    }
+    for (const QString &file : std::as_const(written))
+        out << "written: " << file << '\n';
+    if (written.isEmpty())
+        out << "kept: " << DemoConfig::iniFile(args.first()) << " and " << DemoConfig::keyFile(args.first()) << '\n';
+    return 0;
+}
+
+const AdminCommand::Registrar seedDemoCommand(
+    {QStringLiteral("seed-demo"),
+     QStringLiteral("[--config FILE] [--password PASSWORD]  fill an empty shared database with a demo clinic; "
+                    "passwords not given are generated and printed once"),
+     seedDemo});
+const AdminCommand::Registrar demoConfigCommand(
+    {QStringLiteral("demo-config"),
+     QStringLiteral("DIR  write DIR/vellumar.ini and DIR/segredo.key for a demo installation kept in DIR"), demoConfig});
+
+} // namespace

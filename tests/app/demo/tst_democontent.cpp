@@ -1,0 +1,113 @@
+#include "demo/DemoContent.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace DemoContent;
+
+class TestDemoContent : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cpf_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both digits computed") << QStringLiteral("111444777") << QStringLiteral("111.444.777-35");
+        QTest::newRow("remainder ten gives zero") << QStringLiteral("123456789") << QStringLiteral("123.456.789-09");
+        QTest::newRow("zeros") << QStringLiteral("000000001") << QStringLiteral("000.000.001-91");
+    }
+    void cpf()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, expected);
+        QCOMPARE(DemoContent::cpf(base), expected);
+    }
+
+    void soundex_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("short name padded") << QStringLiteral("Maria") << QStringLiteral("M600");
+        QTest::newRow("plain") << QStringLiteral("Santos") << QStringLiteral("S532");
+        QTest::newRow("h between equal codes") << QStringLiteral("Ashcraft") << QStringLiteral("A261");
+        QTest::newRow("vowel separates equal codes") << QStringLiteral("Tymczak") << QStringLiteral("T522");
+        QTest::newRow("first letter's code not repeated") << QStringLiteral("Pfister") << QStringLiteral("P236");
+        QTest::newRow("accents folded") << QStringLiteral("Conceição") << QStringLiteral("C522");
+        QTest::newRow("lower case") << QStringLiteral("oliveira") << QStringLiteral("O416");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void soundex()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QCOMPARE(DemoContent::soundex(name), code);
+    }
+
+    void permissionItemsAreDistinct()
+    {
+        const QStringList &items = permissionItems();
+        QCOMPARE(items.size(), 92);
+        QCOMPARE(QSet<QString>(items.begin(), items.end()).size(), items.size());
+        for (const QString &item : viewOnlyItems())
+            QVERIFY2(items.contains(item), qPrintable(item));
+        QVERIFY(items.contains(QStringLiteral("DISCO REMOVIVEL")));
+        QCOMPARE(profileAreas(), (QList<int>{1, 3, 4, 5, 6, 7, 9}));
+    }
+
+    // Every exam points at content that exists, and a signed report is complete.
+    void examsAreConsistent()
+    {
+        QSet<int> codes;
+        for (const ExamType &t : examTypes()) {
+            codes << t.code;
+            QCOMPARE(t.sigla.size(), 2);
+            int standard = 0;
+            for (const StageGroup &g : t.groups)
+                standard += g.standard ? 1 : 0;
+            QCOMPARE(standard, 1);
+        }
+        QSet<QString> sourceCodes;
+        for (const Source &s : sources())
+            sourceCodes << s.code;
+        auto known = [](const QList<CodeEntry> &list, const QString &code) {
+            return std::any_of(list.begin(), list.end(), [&](const CodeEntry &e) { return e.code == code; });
+        };
+        int signedCount = 0, today = 0, earlier = 0;
+        for (const Exam &e : exams()) {
+            QVERIFY(codes.contains(e.type));
+            QVERIFY(e.patient >= 0 && e.patient < patients().size());
+            QVERIFY(e.requester >= 0 && e.requester < requesters().size());
+            QVERIFY(sourceCodes.contains(e.source));
+            QVERIFY(e.material.isEmpty() || materials().contains(e.material));
+            const ExamType &type = *std::find_if(examTypes().begin(), examTypes().end(),
+                                                 [&](const ExamType &t) { return t.code == e.type; });
+            const QList<Stage> &stages = std::find_if(type.groups.begin(), type.groups.end(),
+                                                      [](const StageGroup &g) { return g.standard; })->stages;
+            QVERIFY(e.stageTexts.size() <= stages.size());
+            QVERIFY(e.readyStages <= stages.size());
+            for (int i = 0; i < e.readyStages; ++i)
+                QVERIFY2(!e.stageTexts.value(i).isEmpty(), "a ready stage has its text");
+            if (e.signedReport) {
+                ++signedCount;
+                QCOMPARE(e.readyStages, stages.size());
+            }
+            QVERIFY(!e.printed || e.signedReport);
+            (e.daysAgo == 0 ? today : earlier)++;
+            for (const Code &c : e.codes) {
+                QVERIFY(known(c.table == 0 ? icdMorphology() : c.table == 1 ? icdTopography() : icd10(), c.code));
+                QVERIFY(c.organ.isEmpty()
+                        || std::any_of(organs().begin(), organs().end(), [&](const Organ &o) { return o.name == c.organ; }));
+            }
+        }
+        QVERIFY(signedCount >= 2);
+        QVERIFY(signedCount < exams().size());
+        QVERIFY(today >= 2);
+        QVERIFY(earlier >= 2);
+        // Cervical exams take the system with id 6 on a fresh database.
+        QCOMPARE(systems().indexOf(QStringLiteral("Genital feminino")), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoContent)
+#include "tst_democontent.moc"
