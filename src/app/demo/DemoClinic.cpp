@@ -624,7 +624,7 @@ public:
             const QString note = type.stillNotes.value(int(i % type.stillNotes.size()));
             rows.insert(QStringLiteral("Exame_Imagem"), {{QStringLiteral("ID_Página"), general},
                                                          {QStringLiteral("Imagem_Path"), stills.at(i)},
-                                                         {QStringLiteral("Imagem_Descritivo"), DemoRtf::document({note})},
+                                                         {QStringLiteral("Imagem_Descritivo"), DemoRtf::imageComment(note)},
                                                          {QStringLiteral("Video"), 0},
                                                          {QStringLiteral("ID_Usuário"), physicianId}});
         }

@@ -4,16 +4,18 @@
 #include <QStringList>
 
 // Rich text for the demo clinic's templates, stage titles, stage texts and
-// image comments: the same header as the program's empty document (Arial
-// 10 pt, Brazilian Portuguese, tab stops every 720 twips), one paragraph per
-// item. Characters outside ASCII are written as Windows-1252 escapes, or as
-// \u escapes when that code page has no byte for them.
+// image comments, written as text: the program's fixed empty documents with
+// one paragraph per item. Made without QTextDocument, so that the command-line
+// tool can write it without a display.
 namespace DemoRtf {
 
+// On the empty report document (Arial 10 pt); the empty document itself when
+// there are no paragraphs.
 QString document(const QStringList &paragraphs, bool bold = false);
-// The program's empty document, byte for byte.
-QString empty();
-// Text for an RTF body: backslashes and braces escaped, non-ASCII escaped.
+// On the empty image-comment document (Arial 8.5 pt).
+QString imageComment(const QString &text);
+// Text for an RTF body: backslashes and braces escaped, characters outside
+// ASCII as Windows-1252 escapes, or \u escapes when the code page has none.
 QString escaped(const QString &text);
 
 } // namespace DemoRtf

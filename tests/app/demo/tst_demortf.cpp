@@ -1,4 +1,5 @@
 #include "demo/DemoRtf.h"
+#include "text/RtfDocuments.h"
 
 #include <QTest>
 
@@ -6,16 +7,11 @@ class TestDemoRtf : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void emptyDocumentIsTheProgramsOwn()
+    void emptyDocumentsAreTheProgramsOwn()
     {
-        const QString expected = QStringLiteral(
-            "{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f0\\fswiss MS Sans Serif;}{\\f1\\froman\\fcharset2 Symbol;}{\\f2\\fswiss Arial;}}\r\n"
-            "{\\colortbl\\red0\\green0\\blue0;}\r\n"
-            "\\deflang1046\\pard\\tx0\\tx720\\tx1440\\tx2160\\tx2880\\tx3600\\tx4320\\tx5040\\tx5760\\tx6480\\tx7200\\tx7920\\tx8640"
-            "\\tx9360\\tx10080\\tx10800\\tx11520\\tx12240\\tx12960\\tx13680\\plain\\f2\\fs20\r\n"
-            "\\par }\r\n");
-        QCOMPARE(DemoRtf::empty(), expected);
-        QCOMPARE(DemoRtf::document({}), expected);
+        QCOMPARE(DemoRtf::document({}), RtfDocuments::emptyReport());
+        QCOMPARE(DemoRtf::imageComment(QString()), RtfDocuments::emptyImageComment());
+        QVERIFY(DemoRtf::imageComment(QStringLiteral("HE, 40x")).contains(QStringLiteral("\\f2\\fs17 HE, 40x\r\n\\par }")));
     }
 
     void escaped_data()
@@ -37,28 +33,28 @@ private Q_SLOTS:
         QCOMPARE(DemoRtf::escaped(text), rtf);
     }
 
-    void paragraphs()
+    // What is written reads back as the same paragraphs, which is what the
+    // plain-text column beside it holds.
+    void readsBack_data()
     {
-        const QString doc = DemoRtf::document({QStringLiteral("Macroscopia:"), QStringLiteral("Fragmento {único}")}, true);
-        QVERIFY(doc.startsWith(QStringLiteral("{\\rtf1\\ansi\\deff0")));
-        QVERIFY(doc.contains(QStringLiteral("\\fs20\\b Macroscopia:\r\n\\par Fragmento \\{\\'fanico\\}\\b0\r\n\\par }")));
-        // Braces balance: the document is one group.
-        int depth = 0;
-        for (qsizetype i = 0; i < doc.size(); ++i) {
-            if (doc.at(i) == QLatin1Char('\\')) {
-                ++i;
-                continue;
-            }
-            if (doc.at(i) == QLatin1Char('{'))
-                ++depth;
-            if (doc.at(i) == QLatin1Char('}'))
-                QVERIFY(--depth >= 0 && (depth > 0 || i >= doc.size() - 3));
-        }
-        QCOMPARE(depth, 0);
-        for (const QChar c : doc)
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("one") << QStringList{QStringLiteral("Esôfago de calibre normal.")} << false;
+        QTest::newRow("title") << QStringList{QStringLiteral("Citologia oncótica (Bethesda 2006)")} << true;
+        QTest::newRow("several") << QStringList{QStringLiteral("Pele (dorso) - biópsia:"), QStringLiteral("Nevo {intradérmico}."),
+                                                QStringLiteral("Margens livres – 2 mm; ½ lâmina \\ 3")}
+                                 << false;
+    }
+    void readsBack()
+    {
+        QFETCH(QStringList, paragraphs);
+        QFETCH(bool, bold);
+        const QString rtf = DemoRtf::document(paragraphs, bold);
+        for (const QChar c : rtf)
             QVERIFY(c.unicode() < 0x80);
+        QCOMPARE(RtfDocuments::plainText(rtf), paragraphs.join(QStringLiteral("\r\n")));
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoRtf)
+QTEST_MAIN(TestDemoRtf)
 #include "tst_demortf.moc"
