@@ -16,9 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostInfo>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <numeric>
@@ -708,8 +708,8 @@ DemoClinic::DemoClinic(const QSqlDatabase &db, const Folders &folders)
     m_folders.images = withSlash(m_folders.images);
     m_folders.panelLayouts = withSlash(m_folders.panelLayouts);
     m_folders.styles = withSlash(m_folders.styles);
-    // What QHostInfo::localHostName() gives, without the network module.
-    m_workstation = QSysInfo::machineHostName();
+    // The computer name start-up looks the workstation up by.
+    m_workstation = QHostInfo::localHostName();
 }
 
 void DemoClinic::setToday(const QDate &today)

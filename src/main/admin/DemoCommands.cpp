@@ -12,6 +12,7 @@
 namespace {
 
 const QString kConnection = QStringLiteral("admin-demo");
+constexpr int kAlreadySeeded = 3;
 
 int seedDemo(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -47,19 +48,21 @@ int seedDemo(const QStringList &args, QTextStream &out, QTextStream &err)
     const bool generated = password.isEmpty();
     const QString masterPassword = generated ? GeneratedPassword::make() : password;
     const QString physicianPassword = GeneratedPassword::make();
-    bool ok = false;
+    int rc = 0;
     DemoClinic::Summary summary;
     {
         DemoClinic demo(QSqlDatabase::database(kConnection), DemoClinic::Folders::fromConfig(config));
-        ok = demo.seed(masterPassword, physicianPassword);
-        if (ok)
+        if (demo.seed(masterPassword, physicianPassword)) {
             summary = demo.summary();
-        else
+        } else {
             err << "the demo clinic was not created: " << demo.lastErrorNumber() << " - " << demo.lastErrorText() << '\n';
+            // A script preparing the demo tells "already there" from a failure.
+            rc = demo.lastErrorNumber() == DemoClinic::AlreadySeeded ? kAlreadySeeded : 1;
+        }
     }
     Database::close(kConnection);
-    if (!ok)
-        return 1;
+    if (rc != 0)
+        return rc;
 
     out << "demo clinic \"" << summary.clinicName << "\" created: " << summary.examNumbers.size() << " exams, "
         << summary.images << " images\n";
@@ -97,7 +100,7 @@ int demoConfig(const QStringList &args, QTextStream &out, QTextStream &err)
 const AdminCommand::Registrar seedDemoCommand(
     {QStringLiteral("seed-demo"),
      QStringLiteral("[--config FILE] [--password PASSWORD]  fill an empty shared database with a demo clinic; "
-                    "passwords not given are generated and printed once"),
+                    "passwords not given are generated and printed once (exit 3: the database already holds a clinic)"),
      seedDemo});
 const AdminCommand::Registrar demoConfigCommand(
     {QStringLiteral("demo-config"),

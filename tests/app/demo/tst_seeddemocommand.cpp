@@ -89,9 +89,9 @@ private Q_SLOTS:
         QVERIFY(QDir(config.value(QStringLiteral("PanelLayoutsFolder"))).exists(QStringLiteral("Geral")));
         QVERIFY(QDir(config.value(QStringLiteral("PdfFolder"))).exists());
 
-        // A second run refuses and prints no password.
+        // A second run refuses, with its own exit code, and prints no password.
         r = admin({QStringLiteral("seed-demo"), QStringLiteral("--config"), ini});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, 3);
         QVERIFY(r.err.contains(QStringLiteral("já tem uma clínica")));
         QVERIFY(printedPasswords(r.out).isEmpty());
         QVERIFY(valid(dir, DemoClinic::masterLogin(), passwords.value(DemoClinic::masterLogin()).first()));
