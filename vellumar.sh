@@ -11,11 +11,4 @@ BUILD_DIR="${VELLUMAR_RELEASE_BUILD:-$VELLUMAR_ROOT/build/release}"
 vellumar_build "$BUILD_DIR" Release -DVELLUMAR_BUILD_TESTS=OFF -DVELLUMAR_BUILD_BENCH=OFF
 
 BIN="$BUILD_DIR/src/main"
-if ! "$BIN/vellumar-admin" help 2>/dev/null | grep -q 'seed-demo'; then
-  echo
-  echo "Vellumar was built in $BIN."
-  echo "This build cannot prepare the demo clinic yet (the database schema is not part of it),"
-  echo "so Vellumar is not started."
-  exit 1
-fi
 exec "$VELLUMAR_ROOT/scripts/run-demo.sh" "$BIN"
