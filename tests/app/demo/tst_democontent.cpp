@@ -66,6 +66,19 @@ private Q_SLOTS:
             for (const StageGroup &g : t.groups)
                 standard += g.standard ? 1 : 0;
             QCOMPARE(standard, 1);
+            // Template codes are typed into a five-character box; titles are
+            // unique within their stage.
+            for (const StageGroup &g : t.groups) {
+                for (const Stage &st : g.stages) {
+                    QSet<QString> titles;
+                    for (const Template &tp : st.templates) {
+                        QVERIFY2(!tp.code.isEmpty() && tp.code.size() <= 5, qPrintable(tp.code));
+                        QVERIFY2(!titles.contains(tp.title), qPrintable(tp.title));
+                        titles << tp.title;
+                        QVERIFY(!tp.text.isEmpty());
+                    }
+                }
+            }
         }
         QSet<QString> sourceCodes;
         for (const Source &s : sources())
