@@ -6,7 +6,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<unsigned> g_savepointCounter{0};
 
 struct Tables
 {
@@ -85,31 +89,63 @@ QStringList ExamCascade::statements(const QString &suffix)
 bool ExamCascade::Deleta_Exame_em_Cascata(QSqlDatabase db, const QString &number, const QString &suffix,
                                           Database::Error *error)
 {
-    auto fail = [error](int n, const QString &text) {
-        if (error)
-            *error = {n, text};
+    ExamCascade cascade(std::move(db), suffix);
+    return cascade.remove(number, error);
+}
+
+ExamCascade::ExamCascade(QSqlDatabase db, const QString &suffix)
+    : m_db(std::move(db)), m_suffix(suffix)
+{
+}
+
+bool ExamCascade::remove(const QString &number, Database::Error *error)
+{
+    auto fail = [error](const QSqlError *e, const QString &text) {
+        if (error) {
+            bool ok = false;
+            const int n = e ? e->nativeErrorCode().toInt(&ok) : -1;
+            *error = {ok ? n : -1, text.isEmpty() ? QStringLiteral("Erro desconhecido no banco de dados.") : text};
+        }
         return false;
     };
     // The suffix becomes part of table names: only the two known ones.
-    if (!isValidSuffix(suffix))
-        return fail(-1, QStringLiteral("Sufixo de tabela inválido: '%1'.").arg(suffix));
-    if (!TransactionState::isOpen(db))
-        return fail(-1, QStringLiteral("A remoção do exame '%1' tem de ser feita dentro de uma transação.").arg(number));
+    if (!isValidSuffix(m_suffix))
+        return fail(nullptr, QStringLiteral("Sufixo de tabela inválido: '%1'.").arg(m_suffix));
+    if (!TransactionState::isOpen(m_db))
+        return fail(nullptr, QStringLiteral("A remoção do exame '%1' tem de ser feita dentro de uma transação.").arg(number));
 
-    for (const QString &sql : statements(suffix)) {
-        QSqlQuery q(db);
-        bool done = q.prepare(sql);
-        if (done) {
-            q.addBindValue(number);
-            done = q.exec();
-        }
-        if (!done) {
-            const QSqlError e = q.lastError();
-            bool ok = false;
-            const int n = e.nativeErrorCode().toInt(&ok);
-            const QString text = e.text().trimmed();
-            return fail(ok ? n : -1, text.isEmpty() ? QStringLiteral("Erro desconhecido no banco de dados.") : text);
-        }
+    // Under a savepoint, so that a failed cascade leaves the exam whole and
+    // the caller's transaction usable (PostgreSQL would otherwise refuse
+    // everything up to the caller's rollback).
+    const QString savepoint = QStringLiteral("vl_cascata_%1").arg(++g_savepointCounter);
+    QSqlQuery control(m_db);
+    if (!control.exec(QStringLiteral("SAVEPOINT ") + savepoint)) {
+        const QSqlError e = control.lastError();
+        return fail(&e, e.text().trimmed());
     }
+    auto undo = [&](const QSqlError &e) {
+        control.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        control.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        return fail(&e, e.text().trimmed());
+    };
+
+    if (m_prepared.isEmpty()) {
+        // All prepared before the first delete runs, or none kept.
+        QList<QSqlQuery> prepared;
+        for (const QString &sql : statements(m_suffix)) {
+            QSqlQuery q(m_db);
+            if (!q.prepare(sql))
+                return undo(q.lastError());
+            prepared << q;
+        }
+        m_prepared = prepared;
+    }
+    for (QSqlQuery &q : m_prepared) {
+        q.bindValue(0, number);
+        if (!q.exec())
+            return undo(q.lastError());
+    }
+    if (!control.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint))
+        return undo(control.lastError());
     return true;
 }

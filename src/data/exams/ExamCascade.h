@@ -2,7 +2,9 @@
 
 #include "Database.h"
 
+#include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +26,16 @@ class ExamCascade
 public:
     // Runs inside the caller's transaction and neither begins nor ends it;
     // refuses to run outside one. Stops at the first failing statement and
-    // returns false with the engine's error; the caller rolls back.
+    // returns false with the engine's error, having undone its own deletes;
+    // the caller's transaction stays usable and the caller decides (rolls back).
     static bool Deleta_Exame_em_Cascata(QSqlDatabase db, const QString &number, const QString &suffix,
                                         Database::Error *error = nullptr);
+
+    // The same for several exams in a row: the statements are prepared once
+    // and kept for every remove(). A suffix that is not valid makes every
+    // remove() fail.
+    ExamCascade(QSqlDatabase db, const QString &suffix);
+    bool remove(const QString &number, Database::Error *error = nullptr);
 
     // The suffixes the table names may carry.
     static bool isValidSuffix(const QString &suffix);
@@ -34,4 +43,9 @@ public:
     // The delete statements for a suffix, in the order they run; each binds the
     // exam number once. Empty for a suffix that is not valid.
     static QStringList statements(const QString &suffix);
+
+private:
+    QSqlDatabase m_db;
+    QString m_suffix;
+    QList<QSqlQuery> m_prepared;
 };

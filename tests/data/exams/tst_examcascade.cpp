@@ -129,11 +129,11 @@ public:
     }
 
     // Rows of exam k per table (twins with their suffix).
-    Counts counts(int k, const QString &number, const QString &s) const
+    Counts counts(int k, const QString &number, const QString &s, const QString &skip = {}) const
     {
         Counts out;
         for (const Owned &o : kOwned) {
-            if (!s.isEmpty() && !o.hasTwin)
+            if ((!s.isEmpty() && !o.hasTwin) || skip == QLatin1String(o.table))
                 continue;
             const QString table = QString::fromUtf8(o.table) + s;
             QSqlQuery q(m_db);
@@ -242,6 +242,36 @@ private Q_SLOTS:
         VL_COMPARE_COUNTS(clinic.counts(other, otherNumber, twin), otherTwin);
     }
 
+    void severalExams_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    // One cascade object, its statements prepared once, removes exam after
+    // exam; a number it does not find changes nothing in between.
+    void severalExams()
+    {
+        QFETCH(QString, engine);
+        VL_CLINIC(fresh, engine, clinic);
+        QSqlDatabase db = fresh.db();
+        const Counts first = clinic.counts(1, kFirst, QString());
+        const Counts second = clinic.counts(2, kSecond, QString());
+        const Counts archive = clinic.counts(1, kFirst, QStringLiteral("_BK"));
+
+        QVERIFY(db.transaction());
+        ExamCascade cascade(db, QString());
+        Database::Error error;
+        QVERIFY2(cascade.remove(kFirst, &error), qPrintable(error.text));
+        QVERIFY2(cascade.remove(QStringLiteral("99999999ZZ"), &error), qPrintable(error.text));
+        VL_COMPARE_COUNTS(clinic.counts(2, kSecond, QString()), second);
+        QVERIFY2(cascade.remove(kSecond, &error), qPrintable(error.text));
+        QVERIFY(db.commit());
+
+        VL_COMPARE_COUNTS(clinic.counts(1, kFirst, QString()), zero(first));
+        VL_COMPARE_COUNTS(clinic.counts(2, kSecond, QString()), zero(second));
+        VL_COMPARE_COUNTS(clinic.counts(1, kFirst, QStringLiteral("_BK")), archive);
+    }
+
     void rollback_data()
     {
         TestDatabases::addEngineColumn();
@@ -269,36 +299,54 @@ private Q_SLOTS:
 
     void failingStatement_data()
     {
-        TestDatabases::addEngineColumn();
-        TestDatabases::addEngineRows();
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("missingTable");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(": delete refused"))) << engine << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": table missing"))) << engine << true;
+        }
     }
-    // A statement that fails stops the cascade with the engine's error before
-    // the exam row goes; the caller rolls back and nothing is lost.
+    // A statement that fails stops the cascade with the engine's error and
+    // undoes what it had deleted; the caller's transaction keeps its own work
+    // and stays usable. A table that is missing fails before anything runs.
     void failingStatement()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, missingTable);
         VL_CLINIC(fresh, engine, clinic);
         QSqlDatabase db = fresh.db();
         QSqlQuery q(db);
-        QVERIFY2(q.exec(QStringLiteral("DROP TABLE ExameIntegracao")), qPrintable(q.lastError().text()));
-        const Counts before = clinic.counts(1, kFirst, QStringLiteral("_BK"));
+        QString expected;
+        if (missingTable) {
+            QVERIFY2(q.exec(QStringLiteral("DROP TABLE ExameIntegracao")), qPrintable(q.lastError().text()));
+            expected = QStringLiteral("exameintegracao");
+        } else {
+            // The link of an exam to the other system refuses to go.
+            const QStringList trigger = engine == QLatin1String("postgresql")
+                ? QStringList{QStringLiteral("CREATE FUNCTION vl_recusa() RETURNS trigger AS $$ BEGIN "
+                                             "RAISE EXCEPTION 'remoção recusada'; END $$ LANGUAGE plpgsql"),
+                              QStringLiteral("CREATE TRIGGER vl_recusa BEFORE DELETE ON ExameIntegracao "
+                                             "FOR EACH ROW EXECUTE FUNCTION vl_recusa()")}
+                : QStringList{QStringLiteral("CREATE TRIGGER vl_recusa BEFORE DELETE ON ExameIntegracao "
+                                             "BEGIN SELECT RAISE(ABORT, 'remoção recusada'); END")};
+            for (const QString &sql : trigger)
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+            expected = QStringLiteral("remoção recusada");
+        }
+        const QString dropped = missingTable ? QStringLiteral("ExameIntegracao") : QString();
+        auto now = [&] { return clinic.counts(1, kFirst, QString(), dropped); };
+        const Counts working = now();
 
         QVERIFY(db.transaction());
+        QVERIFY2(clinic.insert(QStringLiteral("Temp_Arquivar"), {QStringLiteral("Número_Exame")}, {kSecond}), qPrintable(clinic.error));
         Database::Error error;
         QVERIFY(!ExamCascade::Deleta_Exame_em_Cascata(db, kFirst, QString(), &error));
-        QVERIFY(!error.text.isEmpty());
-        QVERIFY2(error.text.contains(QLatin1String("exameintegracao"), Qt::CaseInsensitive), qPrintable(error.text));
-        if (engine == QLatin1String("sqlite")) {
-            // Stopped there: the statements after it did not run.
-            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Exame_Audio")) && q.next());
-            QCOMPARE(q.value(0).toInt(), 2);
-            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Exame")) && q.next());
-            QCOMPARE(q.value(0).toInt(), 2);
-        }
+        QVERIFY2(error.text.contains(expected, Qt::CaseInsensitive), qPrintable(error.text));
+        VL_COMPARE_COUNTS(now(), working);
+        QVERIFY2(q.exec(QStringLiteral("SELECT count(*) FROM Temp_Arquivar")) && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toInt(), 1);
         QVERIFY(db.rollback());
-        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Exame_Imagem")) && q.next());
-        QCOMPARE(q.value(0).toInt(), 8);
-        VL_COMPARE_COUNTS(clinic.counts(1, kFirst, QStringLiteral("_BK")), before);
+        VL_COMPARE_COUNTS(now(), working);
     }
 
     void refused_data()
