@@ -142,8 +142,34 @@ ExamCounter::Step ExamCounter::advance(const Row &row, const QDate &today)
 }
 
 ExamCounter::ExamCounter(const QSqlDatabase &db)
-    : m_db(db)
+    : m_db(db), m_read(db), m_write(db)
 {
+}
+
+bool ExamCounter::prepareStatements(QSqlError *error)
+{
+    if (m_prepared)
+        return true;
+    const SqlDialect dialect = Database::dialectOf(m_db);
+    if (!m_read.prepare(QStringLiteral("SELECT Sigla, Ano_Atual, Último_Número, Número_Inicial, Zera_Numeração, "
+                                       "Numeração_Automática FROM Exame_Tipo WHERE Código_Tipo = ?"))) {
+        *error = m_read.lastError();
+        return false;
+    }
+    // Applies only to the row as it was read: a row moved by another
+    // workstation in between changes nothing and the request is Held.
+    if (!m_write.prepare(QStringLiteral("UPDATE Exame_Tipo SET Ano_Atual = ?, Último_Número = ? WHERE Código_Tipo = ? "
+                                        "AND Numeração_Automática = ? AND %1 AND %2 AND %3 AND %4 AND %5")
+                             .arg(dialect.nullSafeEquals(QStringLiteral("Sigla"), QStringLiteral("?")),
+                                  dialect.nullSafeEquals(QStringLiteral("Ano_Atual"), QStringLiteral("?")),
+                                  dialect.nullSafeEquals(QStringLiteral("Último_Número"), QStringLiteral("?")),
+                                  dialect.nullSafeEquals(QStringLiteral("Número_Inicial"), QStringLiteral("?")),
+                                  dialect.nullSafeEquals(QStringLiteral("Zera_Numeração"), QStringLiteral("?"))))) {
+        *error = m_write.lastError();
+        return false;
+    }
+    m_prepared = true;
+    return true;
 }
 
 void ExamCounter::setRetryLimit(int attempts, std::chrono::milliseconds total)
@@ -185,27 +211,26 @@ ExamCounter::Result ExamCounter::PessimisticLock(int codigoTipo, const QDate &to
     if (!attempt.begin(m_lockWait, &error))
         return refused(error);
 
-    Row row;
-    QVariant automatic;
-    {
-        QSqlQuery read(m_db);
-        read.prepare(QStringLiteral("SELECT Sigla, Ano_Atual, Último_Número, Número_Inicial, Zera_Numeração, "
-                                    "Numeração_Automática FROM Exame_Tipo WHERE Código_Tipo = ?"));
-        read.addBindValue(codigoTipo);
-        if (!read.exec())
-            return refused(read.lastError());
-        if (!read.next()) {
-            if (read.lastError().isValid())
-                return refused(read.lastError());
-            attempt.rollback();
-            result.status = Status::UnknownType;
-            result.error = {-1, QStringLiteral("O tipo de exame %1 não foi localizado.").arg(codigoTipo)};
-            return result;
-        }
-        row = {read.value(0), read.value(1), read.value(2), read.value(3), read.value(4)};
-        automatic = read.value(5);
-        read.finish();
+    // Prepared inside the attempt: a failure there is undone with it.
+    if (!prepareStatements(&error))
+        return refused(error);
+
+    m_read.bindValue(0, codigoTipo);
+    if (!m_read.exec())
+        return refused(m_read.lastError());
+    if (!m_read.next()) {
+        const QSqlError readError = m_read.lastError();
+        m_read.finish();
+        if (readError.isValid())
+            return refused(readError);
+        attempt.rollback();
+        result.status = Status::UnknownType;
+        result.error = {-1, QStringLiteral("O tipo de exame %1 não foi localizado.").arg(codigoTipo)};
+        return result;
     }
+    const Row row{m_read.value(0), m_read.value(1), m_read.value(2), m_read.value(3), m_read.value(4)};
+    const QVariant automatic = m_read.value(5);
+    m_read.finish();
     if (automatic.toInt() == 0) {
         attempt.rollback();
         result.status = Status::NotAutomatic;
@@ -220,34 +245,17 @@ ExamCounter::Result ExamCounter::PessimisticLock(int codigoTipo, const QDate &to
         return result;
     }
 
-    {
-        // Applies only to the row as it was read: a row moved by another
-        // workstation in between changes nothing and the request is Held.
-        QSqlQuery write(m_db);
-        write.prepare(QStringLiteral("UPDATE Exame_Tipo SET Ano_Atual = ?, Último_Número = ? WHERE Código_Tipo = ? "
-                                     "AND Numeração_Automática = ? AND %1 AND %2 AND %3 AND %4 AND %5")
-                          .arg(dialect.nullSafeEquals(QStringLiteral("Sigla"), QStringLiteral("?")),
-                               dialect.nullSafeEquals(QStringLiteral("Ano_Atual"), QStringLiteral("?")),
-                               dialect.nullSafeEquals(QStringLiteral("Último_Número"), QStringLiteral("?")),
-                               dialect.nullSafeEquals(QStringLiteral("Número_Inicial"), QStringLiteral("?")),
-                               dialect.nullSafeEquals(QStringLiteral("Zera_Numeração"), QStringLiteral("?"))));
-        write.addBindValue(step.anoAtual);
-        write.addBindValue(step.ultimoNumero);
-        write.addBindValue(codigoTipo);
-        write.addBindValue(automatic);
-        write.addBindValue(row.sigla);
-        write.addBindValue(row.anoAtual);
-        write.addBindValue(row.ultimoNumero);
-        write.addBindValue(row.numeroInicial);
-        write.addBindValue(row.zeraNumeracao);
-        if (!write.exec())
-            return refused(write.lastError());
-        if (write.numRowsAffected() != 1) {
-            attempt.rollback();
-            result.status = Status::Held;
-            result.number = heldText();
-            return result;
-        }
+    const QVariantList values{step.anoAtual, step.ultimoNumero, codigoTipo,    automatic,        row.sigla,
+                              row.anoAtual,  row.ultimoNumero,  row.numeroInicial, row.zeraNumeracao};
+    for (int i = 0; i < values.size(); ++i)
+        m_write.bindValue(i, values.at(i));
+    if (!m_write.exec())
+        return refused(m_write.lastError());
+    if (m_write.numRowsAffected() != 1) {
+        attempt.rollback();
+        result.status = Status::Held;
+        result.number = heldText();
+        return result;
     }
 
     if (!attempt.commit(&error))

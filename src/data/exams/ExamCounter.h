@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -60,6 +61,8 @@ public:
     // The text of a Held attempt, as the design's callers test it.
     static QString heldText() { return QStringLiteral("-1"); }
 
+    // Keeps its two statements prepared between requests; it must not outlive
+    // the connection.
     explicit ExamCounter(const QSqlDatabase &db);
 
     // How long nextNumber() keeps asking while the row is held elsewhere:
@@ -79,7 +82,12 @@ public:
     Result nextNumber(int codigoTipo, const QDate &today);
 
 private:
+    bool prepareStatements(QSqlError *error);
+
     QSqlDatabase m_db;
+    QSqlQuery m_read;
+    QSqlQuery m_write;
+    bool m_prepared = false;
     int m_maxAttempts = 50;
     std::chrono::milliseconds m_total{60000};
     std::chrono::milliseconds m_lockWait{15000};
