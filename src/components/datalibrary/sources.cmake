@@ -8,4 +8,6 @@ list(APPEND COMPONENT_SOURCES
   datalibrary/QueryRunner.cpp datalibrary/QueryRunner.h
   datalibrary/DataEnvironment.cpp datalibrary/DataEnvironment.h
   datalibrary/IniFile.cpp datalibrary/IniFile.h
-  datalibrary/FileUtility.cpp datalibrary/FileUtility.h)
+  datalibrary/FileUtility.cpp datalibrary/FileUtility.h
+  datalibrary/ExamStageSet.cpp datalibrary/ExamStageSet.h
+  datalibrary/ExamResponsible.cpp datalibrary/ExamResponsible.h)
