@@ -245,7 +245,10 @@ void frmAbout::placeWindow()
         setWindowState(windowState() | Qt::WindowFullScreen);
         return;
     }
-    if (const auto position = store.windowPosition()) {
+    // A first start (nothing stored yet) centres the window instead of
+    // taking the defaults' corner.
+    const auto position = store.windowPosition();
+    if (position && store.contains(SettingKeys::AppLeft)) {
         move(*position);
         return;
     }
