@@ -6,9 +6,11 @@ VELLUMAR_BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libsqlite3-dev libsodium-dev libdcmtk-dev
   fonts-liberation2
+  qt6-multimedia-dev qt6-image-formats-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good libxcb1-dev
 )
 VELLUMAR_TEST_PACKAGES=(
   postgresql postgresql-client libbenchmark-dev xauth dcmtk
+  libturbojpeg0-dev
 )
 
 # Installs the packages of the given names that are not installed yet.
