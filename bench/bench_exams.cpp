@@ -154,7 +154,7 @@ void BM_RawCounter(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kNumbers);
 }
 
-// Argument 0: the design's routine, one call per exam; 1: one cascade object
+// Argument 0: Deleta_Exame_em_Cascata, one call per exam; 1: one cascade object
 // for the batch, its statements prepared once.
 void BM_ExamCascade(benchmark::State &state)
 {

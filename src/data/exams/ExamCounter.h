@@ -58,7 +58,7 @@ public:
     };
     static Step advance(const Row &row, const QDate &today);
 
-    // The text of a Held attempt, as the design's callers test it.
+    // The text of a Held attempt, which callers compare against.
     static QString heldText() { return QStringLiteral("-1"); }
 
     // Keeps its two statements prepared between requests; it must not outlive
