@@ -1219,6 +1219,8 @@ QList<SchemaTable> integration()
         .memo({"Campos_XML"})
         .text({"Status"})
         .dateTime({"Data"})
+        // The requesting physician's CRM, registered with the name when missing.
+        .text({"Requisitante_CRM"})
         .index({"Código_Atendimento", "Código_Tipo_Exame_Origem"})
         .indexEach({"Prontuário"})
         .table();
