@@ -474,6 +474,9 @@ bool CaptureController::setPedalMode(bool on)
     if (on == m_pedal)
         return true;
     if (on) {
+        // Moving the active slot now could send the pending still elsewhere.
+        if (m_busy > 0)
+            return false;
         // The permission and the area, not the help topic the pedal button names.
         if (!m_host || m_host->permission(CapturePermission) == 0) {
             message(noPermissionText());
