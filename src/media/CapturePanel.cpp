@@ -87,7 +87,7 @@ void CapturePanel::build()
     int row = 0;
     auto addCombo = [&](const QString &caption, QComboBox *&combo, const char *objectName) {
         combo = new QComboBox(m_deviceControls);
-        combo->setObjectName(QLatin1String(objectName));
+        combo->setObjectName(QString::fromUtf8(objectName));
         grid->addWidget(new QLabel(caption, m_deviceControls), row, 0);
         grid->addWidget(combo, row, 1, 1, 2);
         ++row;
@@ -396,45 +396,45 @@ void CapturePanel::Configura_Placa(const QString &name, const QVariant &value)
             return;
         m_board->selectChoice(list, selectedId(combo));
     };
-    if (name == QLatin1String("COMBO_STANDARD")) {
+    if (name == QStringLiteral("COMBO_STANDARD")) {
         selectFrom(cboStandard, CaptureList::Standard);
-    } else if (name == QLatin1String("COMBO_MODE")) {
+    } else if (name == QStringLiteral("COMBO_MODE")) {
         selectFrom(cboMode, CaptureList::Mode);
-    } else if (name == QLatin1String("COMBO_SOURCE")) {
+    } else if (name == QStringLiteral("COMBO_SOURCE")) {
         selectFrom(cboSource, CaptureList::Source);
-    } else if (name == QLatin1String("HSCROLL2")) {
+    } else if (name == QStringLiteral("HSCROLL2")) {
         const int which = value.toInt();
         if (which >= 0 && which < 4) {
             m_board->setAdjustment(CaptureAdjustment(which), HScroll2[which]->value());
             lblHScroll2[which]->setText(QString::number(HScroll2[which]->value()));
         }
-    } else if (name == QLatin1String("HSCROLL3")) {
+    } else if (name == QStringLiteral("HSCROLL3")) {
         const int which = value.toInt();
         if (which >= 0 && which < 2)
             m_board->setPlacement(CapturePlacement(which), HScroll3[which]->value());
-    } else if (name == QLatin1String("HSCROLL4")) {
+    } else if (name == QStringLiteral("HSCROLL4")) {
         m_board->setPlacement(CapturePlacement::Crop, HScroll4->value());
-    } else if (name == QLatin1String("AUTOCALIBRATE")) {
+    } else if (name == QStringLiteral("AUTOCALIBRATE")) {
         m_board->autoCalibrate();
         refreshAdjustments();
-    } else if (name == QLatin1String("RESET_COLORS")) {
+    } else if (name == QStringLiteral("RESET_COLORS")) {
         m_board->resetColours();
         refreshAdjustments();
-    } else if (name == QLatin1String("MENSAGEM")) {
+    } else if (name == QStringLiteral("MENSAGEM")) {
         m_controller->setOverlayShown(value.toBool());
-    } else if (name == QLatin1String("COMBO_DEVICE")) {
+    } else if (name == QStringLiteral("COMBO_DEVICE")) {
         if (cboDevice->currentIndex() >= 0 && m_board->selectChoice(CaptureList::Device, selectedId(cboDevice)))
             Placa_Controles();
-    } else if (name == QLatin1String("CMDDEVICECONFIGURAR")) {
+    } else if (name == QStringLiteral("CMDDEVICECONFIGURAR")) {
         m_board->openDeviceDialog(window());
         refreshAdjustments();
-    } else if (name == QLatin1String("CBODIMENSÃO")) {
+    } else if (name == QStringLiteral("CBODIMENSÃO")) {
         selectFrom(cboDimensao, CaptureList::StillSize);
-    } else if (name == QLatin1String("CBOVIDEODIMENSÃO")) {
+    } else if (name == QStringLiteral("CBOVIDEODIMENSÃO")) {
         selectFrom(cboVideoDimensao, CaptureList::VideoSize);
-    } else if (name == QLatin1String("CBOCORFORMATO")) {
+    } else if (name == QStringLiteral("CBOCORFORMATO")) {
         selectFrom(cboCorFormato, CaptureList::ColourFormat);
-    } else if (name == QLatin1String("COMBO_CROSSBARINPUT")) {
+    } else if (name == QStringLiteral("COMBO_CROSSBARINPUT")) {
         if (cboCrossbarInput->currentIndex() >= 0
             && m_board->selectChoice(CaptureList::CrossbarInput, selectedId(cboCrossbarInput))) {
             // Another input may offer other standards.
