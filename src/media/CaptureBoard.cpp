@@ -2,6 +2,7 @@
 
 #include "CameraBoard.h"
 #include "LiveView.h"
+#include "SettingsStore.h"
 #include "TestPatternBoard.h"
 
 #include <QVideoSink>
@@ -129,6 +130,17 @@ int CaptureBoard::fromControl(int raw, int minimum, int maximum)
 }
 
 namespace CaptureBoards {
+
+const SettingKey &boardSetting()
+{
+    static const SettingKey key{QStringLiteral("Captura"), QStringLiteral("Placa"), QString()};
+    return key;
+}
+
+CaptureBoard *createFromSettings(const SettingsStore &settings, QObject *parent)
+{
+    return create(settings.text(boardSetting()), parent);
+}
 
 CaptureBoard *create(const QString &choice, QObject *parent)
 {

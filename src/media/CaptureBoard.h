@@ -11,6 +11,8 @@
 
 class QVideoSink;
 class QWidget;
+class SettingsStore;
+struct SettingKey;
 
 // One entry of a board's list: the name shown and the device's own id.
 struct CaptureChoice
@@ -144,5 +146,8 @@ private:
 // system's default camera.
 namespace CaptureBoards {
 inline const char *const TestPatternId = "TESTE";
+// "Captura"/"Placa", empty by default.
+const SettingKey &boardSetting();
 CaptureBoard *create(const QString &choice, QObject *parent = nullptr);
+CaptureBoard *createFromSettings(const SettingsStore &settings, QObject *parent = nullptr);
 } // namespace CaptureBoards
