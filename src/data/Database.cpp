@@ -51,6 +51,11 @@ bool Database::prepareSqlite(QSqlDatabase &db)
     // instead of failing at once.
     q.exec(QStringLiteral("PRAGMA busy_timeout = 15000"));
     q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Readers do not wait for a writer, and a commit costs one write-ahead
+    // append instead of a full sync; committed work survives a crash of the
+    // program (only a power loss may take the last commits back).
+    q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     return true;
 }
 
