@@ -1,12 +1,6 @@
+#include "WorklistPeer.h"
 #include "dicom/DicomBridge.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // A modality worklist provider of DCMTK (wlmscpfs) on a loopback port, serving
@@ -17,7 +11,6 @@ class tst_DicomBridge : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void decodeText_data();
     void decodeText();
     void personName_data();
@@ -32,50 +25,12 @@ private Q_SLOTS:
     void refusals();
 
 private:
-    bool writeWorklistFile(const QString &name, const QByteArray &dump);
-
-    QTemporaryDir m_dir;
-    QProcess m_scp;
+    WorklistPeer m_peer;
     int m_port = 0;
     QDate m_today;
 };
 
 namespace {
-
-// One scheduled step in dump2dcm's text form; the values are raw bytes in the
-// file's character set.
-QByteArray worklistDump(const QByteArray &charset, const QByteArray &name, const QByteArray &patientId, const QDate &birth,
-                        const QByteArray &sex, const QByteArray &accession, const QByteArray &modality, const QDate &date,
-                        const QByteArray &time, const QByteArray &description)
-{
-    QByteArray d;
-    auto line = [&](const char *tag, const char *vr, const QByteArray &value) {
-        d += tag;
-        d += ' ';
-        d += vr;
-        d += " [" + value + "]\n";
-    };
-    if (!charset.isEmpty())
-        line("(0008,0005)", "CS", charset);
-    line("(0008,0050)", "SH", accession);
-    line("(0008,0090)", "PN", "MEDICO^SOLICITANTE");
-    line("(0010,0010)", "PN", name);
-    line("(0010,0020)", "LO", patientId);
-    line("(0010,0030)", "DA", birth.toString(QStringLiteral("yyyyMMdd")).toLatin1());
-    line("(0010,0040)", "CS", sex);
-    line("(0020,000d)", "UI", "1.2.826.0.1.3680043.2.1125." + patientId.mid(1));
-    line("(0032,1060)", "LO", description);
-    line("(0040,1001)", "SH", "RP" + patientId);
-    d += "(0040,0100) SQ\n(fffe,e000) -\n";
-    line("(0008,0060)", "CS", modality);
-    line("(0040,0001)", "AE", "VL_ESTACAO");
-    line("(0040,0002)", "DA", date.toString(QStringLiteral("yyyyMMdd")).toLatin1());
-    line("(0040,0003)", "TM", time);
-    line("(0040,0007)", "LO", description);
-    line("(0040,0009)", "SH", "SPS" + patientId);
-    d += "(fffe,e00d) -\n(fffe,e0dd) -\n";
-    return d;
-}
 
 WorklistSettings peer(int port)
 {
@@ -88,77 +43,28 @@ WorklistSettings peer(int port)
     return s;
 }
 
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
 } // namespace
-
-bool tst_DicomBridge::writeWorklistFile(const QString &name, const QByteArray &dump)
-{
-    const QString dumpFile = m_dir.filePath(name + QStringLiteral(".dump"));
-    QFile f(dumpFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(dump);
-    f.close();
-    QProcess tool;
-    tool.start(QStringLiteral("dump2dcm"),
-               {QStringLiteral("--write-xfer-little"), dumpFile, m_dir.filePath(QStringLiteral("db/WORKLIST/") + name + QStringLiteral(".wl"))});
-    return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
 
 void tst_DicomBridge::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("wlmscpfs")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("dump2dcm")).isEmpty())
+    if (!WorklistPeer::toolsAvailable())
         QSKIP("DCMTK's wlmscpfs and dump2dcm are not installed (package dcmtk)");
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("db/WORKLIST"))));
-    QFile lock(m_dir.filePath(QStringLiteral("db/WORKLIST/lockfile")));
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.close();
-
     m_today = QDate::currentDate();
     // "JOÃO^DA SILVA" in Latin-1 bytes, one in UTF-8, and one outside every window.
-    QVERIFY(writeWorklistFile(QStringLiteral("latin1"),
-                              worklistDump("ISO_IR 100", QByteArray("JO\xC3O^DA SILVA"), "P100", QDate(1980, 2, 29), "M", "ACC100",
-                                           "ES", m_today, "101500", QByteArray("Colonoscopia com bi\xF3psia"))));
-    QVERIFY(writeWorklistFile(QStringLiteral("utf8"),
-                              worklistDump("ISO_IR 192", QStringLiteral("CONCEIÇÃO^MARIA^DAS DORES").toUtf8(), "P192",
-                                           QDate(1975, 12, 31), "F", "ACC192", "us", m_today.addDays(1), "0830",
-                                           QStringLiteral("Ultrassonografia de abdômen").toUtf8())));
-    QVERIFY(writeWorklistFile(QStringLiteral("later"),
-                              worklistDump(QByteArray(), "SMITH^JOHN", "P300", QDate(1990, 1, 1), "M", "ACC300", "CT",
-                                           m_today.addDays(30), "235959.123456", "Tomografia")));
-
-    m_port = freePort();
-    QVERIFY(m_port > 0);
-    m_scp.setProcessChannelMode(QProcess::MergedChannels);
-    m_scp.start(QStringLiteral("wlmscpfs"), {QStringLiteral("--single-process"), QStringLiteral("--keep-char-set"),
-                                             QStringLiteral("--disable-file-reject"), QStringLiteral("--data-files-path"),
-                                             m_dir.filePath(QStringLiteral("db")), QString::number(m_port)});
-    QVERIFY(m_scp.waitForStarted(10000));
-    bool listening = false;
-    for (int i = 0; i < 100 && !listening; ++i) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-        listening = probe.waitForConnected(100);
-        if (!listening)
-            QTest::qWait(50);
-    }
-    QVERIFY2(listening, m_scp.readAll().constData());
-}
-
-void tst_DicomBridge::cleanupTestCase()
-{
-    if (m_scp.state() != QProcess::NotRunning) {
-        m_scp.kill();
-        m_scp.waitForFinished(5000);
-    }
+    QVERIFY2(m_peer.addStep(QStringLiteral("latin1"),
+                            {"ISO_IR 100", QByteArray("JO\xC3O^DA SILVA"), "P100", QDate(1980, 2, 29), "M", "ACC100", "ES", m_today,
+                             "101500", QByteArray("Colonoscopia com bi\xF3psia")}),
+             qPrintable(m_peer.error()));
+    QVERIFY2(m_peer.addStep(QStringLiteral("utf8"),
+                            {"ISO_IR 192", QStringLiteral("CONCEIÇÃO^MARIA^DAS DORES").toUtf8(), "P192", QDate(1975, 12, 31), "F",
+                             "ACC192", "us", m_today.addDays(1), "0830", QStringLiteral("Ultrassonografia de abdômen").toUtf8()}),
+             qPrintable(m_peer.error()));
+    QVERIFY2(m_peer.addStep(QStringLiteral("later"),
+                            {QByteArray(), "SMITH^JOHN", "P300", QDate(1990, 1, 1), "M", "ACC300", "CT", m_today.addDays(30),
+                             "235959.123456", "Tomografia"}),
+             qPrintable(m_peer.error()));
+    QVERIFY2(m_peer.start(), qPrintable(m_peer.error()));
+    m_port = m_peer.port();
 }
 
 void tst_DicomBridge::decodeText_data()
@@ -342,7 +248,7 @@ void tst_DicomBridge::refusals()
     QFETCH(QString, calledAe);
     QFETCH(bool, deadPort);
     QFETCH(QString, host);
-    WorklistSettings s = peer(deadPort ? freePort() : m_port);
+    WorklistSettings s = peer(deadPort ? WorklistPeer::freePort() : m_port);
     s.calledAeTitle = calledAe;
     s.host = host;
     DicomBridge bridge;
