@@ -7,6 +7,7 @@ VELLUMAR_BUILD_PACKAGES=(
   libsqlite3-dev libsodium-dev libdcmtk-dev
   fonts-liberation2
   qt6-multimedia-dev qt6-image-formats-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good libxcb1-dev
+  libhunspell-dev hunspell-pt-br
 )
 VELLUMAR_TEST_PACKAGES=(
   postgresql postgresql-client libbenchmark-dev xauth dcmtk

@@ -1,0 +1,135 @@
+#include "ExamStageRecord.h"
+
+#include "datalibrary/QueryRunner.h"
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "SELECT Exame_Etapa.ID_Exame_Etapa, Exame_Etapa.Número_Exame, Exame_Etapa.ID_Etapa_Configuração, "
+    "Exame_Etapa.ID_Etapa_Tipo, Exame_Etapa.Ordem, Etapa_Configuração.Etapa, Exame_Etapa.Pronto, "
+    "Exame_Etapa.Imprimir, Exame_Etapa.ID_Usuário_Pronto, Exame_Etapa.Data_Pronto, "
+    "Exame_Etapa.ID_Usuário_Alteração, Exame_Etapa.Data_Alteração, Exame_Etapa.Título, "
+    "Exame_Etapa.Título_RTF, Exame_Etapa.Descritivo, Exame_Etapa.Descritivo_RTF "
+    "FROM Exame_Etapa LEFT OUTER JOIN Etapa_Configuração "
+    "ON Exame_Etapa.ID_Etapa_Configuração = Etapa_Configuração.ID_Etapa_Configuração ");
+
+} // namespace
+
+ExamStageRecord::ExamStageRecord(const QString &connectionName)
+    : m_connection(connectionName)
+{
+}
+
+void ExamStageRecord::clear()
+{
+    ExamStageRecord empty(m_connection);
+    empty.m_now = m_now;
+    *this = empty;
+}
+
+bool ExamStageRecord::loadByPosition(const QString &examNumber, int order)
+{
+    return loadWhere(QStringLiteral("WHERE Exame_Etapa.Número_Exame = ? AND Exame_Etapa.Ordem = ? "
+                                    "ORDER BY Exame_Etapa.ID_Exame_Etapa"),
+                     {examNumber, order});
+}
+
+bool ExamStageRecord::loadById(int stageId)
+{
+    return loadWhere(QStringLiteral("WHERE Exame_Etapa.ID_Exame_Etapa = ?"), {stageId});
+}
+
+bool ExamStageRecord::loadWhere(const QString &condition, const QVariantList &binds)
+{
+    clear();
+    QueryRunner runner(m_connection);
+    if (!runner.run(kSelect + condition, binds)) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.isEmpty())
+        return false;
+    m_id = runner.value(0, 0).toInt();
+    m_examNumber = runner.value(0, 1).toString();
+    m_configurationId = runner.value(0, 2).toInt();
+    m_kind = runner.value(0, 3).toInt();
+    m_order = runner.value(0, 4).toInt();
+    m_name = runner.value(0, 5).isNull() ? runner.value(0, 12).toString() : runner.value(0, 5).toString();
+    m_ready = runner.value(0, 6).toInt() != 0;
+    m_print = runner.value(0, 7).toInt() != 0;
+    m_readyUserId = runner.value(0, 8).toInt();
+    m_readyDate = runner.value(0, 9).toDateTime();
+    m_changeUserId = runner.value(0, 10).toInt();
+    m_changeDate = runner.value(0, 11).toDateTime();
+    m_title = runner.value(0, 12).toString();
+    m_titleRtf = runner.value(0, 13).toString();
+    m_text = runner.value(0, 14).toString();
+    m_textRtf = runner.value(0, 15).toString();
+    return true;
+}
+
+void ExamStageRecord::setTitle(const QString &plain, const QString &rtf)
+{
+    m_title = plain;
+    m_titleRtf = rtf;
+}
+
+void ExamStageRecord::setText(const QString &plain, const QString &rtf)
+{
+    m_text = plain;
+    m_textRtf = rtf;
+}
+
+QDateTime ExamStageRecord::now() const
+{
+    return m_now.isValid() ? m_now : QDateTime::currentDateTime();
+}
+
+bool ExamStageRecord::save(int userId)
+{
+    clearError();
+    if (m_id == 0) {
+        setError(-1, QStringLiteral("Nenhuma etapa foi carregada."));
+        return false;
+    }
+    const QDateTime when = now();
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("UPDATE Exame_Etapa SET Título = ?, Título_RTF = ?, Descritivo = ?, Descritivo_RTF = ?, "
+                                   "Imprimir = ?, ID_Usuário_Alteração = ?, Data_Alteração = ? WHERE ID_Exame_Etapa = ?"),
+                    {m_title, m_titleRtf, m_text, m_textRtf, m_print ? 1 : 0, userId, when, m_id})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.numRowsAffected() == 0) {
+        setError(-1, QStringLiteral("A etapa não foi localizada. Provavelmente ela foi removida por outro usuário."));
+        return false;
+    }
+    m_changeUserId = userId;
+    m_changeDate = when;
+    return true;
+}
+
+bool ExamStageRecord::setReady(bool ready, int userId)
+{
+    clearError();
+    if (m_id == 0) {
+        setError(-1, QStringLiteral("Nenhuma etapa foi carregada."));
+        return false;
+    }
+    const QDateTime when = now();
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("UPDATE Exame_Etapa SET Pronto = ?, ID_Usuário_Pronto = ?, Data_Pronto = ? "
+                                   "WHERE ID_Exame_Etapa = ?"),
+                    {ready ? 1 : 0, userId, when, m_id})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.numRowsAffected() == 0) {
+        setError(-1, QStringLiteral("A etapa não foi localizada. Provavelmente ela foi removida por outro usuário."));
+        return false;
+    }
+    m_ready = ready;
+    m_readyUserId = userId;
+    m_readyDate = when;
+    return true;
+}

@@ -1,0 +1,112 @@
+#include "SpecialFields.h"
+
+#include "datalibrary/QueryRunner.h"
+
+namespace SpecialFields {
+
+QStringList columns()
+{
+    return {QStringLiteral("Bloco"), QStringLiteral("CellBlock"), QStringLiteral("Fragmento"), QStringLiteral("Lâmina"),
+            QStringLiteral("FrascoQTDE")};
+}
+
+bool isNumeric(const QString &column)
+{
+    return column != QLatin1String("Fragmento");
+}
+
+int maxLength(const QString &column)
+{
+    return isNumeric(column) ? 4 : 10;
+}
+
+} // namespace SpecialFields
+
+StageSpecialFieldsRecord::StageSpecialFieldsRecord(const QString &connectionName)
+    : m_connection(connectionName)
+{
+}
+
+bool StageSpecialFieldsRecord::load(int stageConfigurationId)
+{
+    clearError();
+    m_shown.clear();
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("SELECT Bloco, CellBlock, Fragmento, Lâmina, FrascoQTDE FROM Etapa_Campos_Especiais "
+                                   "WHERE ID_Etapa_Configuração = ?"),
+                    {stageConfigurationId})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.isEmpty())
+        return false;
+    const QStringList columns = SpecialFields::columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (runner.value(0, i).toInt() != 0)
+            m_shown << columns.at(i);
+    return true;
+}
+
+ExamSpecialFields::ExamSpecialFields(const QString &connectionName)
+    : m_connection(connectionName)
+{
+}
+
+bool ExamSpecialFields::load(const QString &examNumber)
+{
+    clearError();
+    m_values.clear();
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("SELECT Bloco, CellBlock, Fragmento, Lâmina, FrascoQTDE FROM Exame WHERE Número_Exame = ?"),
+                    {examNumber})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.isEmpty())
+        return false;
+    const QStringList columns = SpecialFields::columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QVariant v = runner.value(0, i);
+        m_values.insert(columns.at(i), v.isNull() ? QString() : v.toString());
+    }
+    return true;
+}
+
+bool ExamSpecialFields::write(const QString &examNumber, const QMap<QString, QString> &changed)
+{
+    clearError();
+    if (changed.isEmpty())
+        return true;
+    QStringList assignments;
+    QVariantList binds;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        if (!SpecialFields::columns().contains(it.key()))
+            continue;  // only the five columns of the schema are ever named
+        const QString text = it.value().trimmed();
+        assignments << it.key() + QStringLiteral(" = ?");
+        if (text.isEmpty())
+            binds << QVariant(QMetaType(SpecialFields::isNumeric(it.key()) ? QMetaType::Int : QMetaType::QString));
+        else if (SpecialFields::isNumeric(it.key()))
+            binds << text.toInt();
+        else if (bool number = false; text.toInt(&number), number)
+            binds << text.toInt();  // Fragmento is a number column on the server
+        else
+            binds << text;
+    }
+    if (assignments.isEmpty())
+        return true;
+    binds << examNumber;
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("UPDATE Exame SET %1 WHERE Número_Exame = ?").arg(assignments.join(QStringLiteral(", "))),
+                    binds)) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.numRowsAffected() == 0) {
+        setError(-1, QStringLiteral("O exame '%1' não foi localizado.").arg(examNumber));
+        return false;
+    }
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        m_values.insert(it.key(), it.value().trimmed());
+    return true;
+}

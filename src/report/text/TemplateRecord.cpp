@@ -1,0 +1,166 @@
+#include "TemplateRecord.h"
+
+#include "Database.h"
+#include "datalibrary/ConnectionHolder.h"
+#include "datalibrary/QueryRunner.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+SqlDialect dialectOf(const QString &connection)
+{
+    return Database::dialectOf(ConnectionHolder::database(connection));
+}
+
+} // namespace
+
+TemplateRecord::TemplateRecord(const QString &connectionName)
+    : m_connection(connectionName)
+{
+}
+
+void TemplateRecord::clear()
+{
+    m_id = 0;
+    title.clear();
+    stageConfigurationId = 0;
+    kind = Template;
+    code.clear();
+    text.clear();
+    textRtf.clear();
+    auxiliary.clear();
+    auxiliaryRtf.clear();
+}
+
+bool TemplateRecord::loadWhere(const QString &condition, const QVariantList &binds)
+{
+    clearError();
+    clear();
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("SELECT ID_Modelo, Título, ID_Etapa_Configuração, Modelo_Tipo, Código, Modelo, Modelo_RTF, "
+                                   "Procedimento, Procedimento_RTF FROM Modelo WHERE ")
+                        + condition,
+                    binds)) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.isEmpty())
+        return false;
+    m_id = runner.value(0, 0).toInt();
+    title = runner.value(0, 1).toString();
+    stageConfigurationId = runner.value(0, 2).toInt();
+    kind = runner.value(0, 3).toInt();
+    code = runner.value(0, 4).toString();
+    text = runner.value(0, 5).toString();
+    textRtf = runner.value(0, 6).toString();
+    auxiliary = runner.value(0, 7).toString();
+    auxiliaryRtf = runner.value(0, 8).toString();
+    return true;
+}
+
+bool TemplateRecord::loadById(int templateId)
+{
+    return loadWhere(QStringLiteral("ID_Modelo = ?"), {templateId});
+}
+
+bool TemplateRecord::loadByCode(int stageConfigurationId, const QString &code)
+{
+    const SqlDialect dialect = dialectOf(m_connection);
+    return loadWhere(QStringLiteral("ID_Etapa_Configuração = ? AND %1 = ? ORDER BY ID_Modelo").arg(dialect.folded(QStringLiteral("Código"))),
+                     {stageConfigurationId, SqlDialect::foldText(code.trimmed())});
+}
+
+bool TemplateRecord::titleUsed(int stageConfigurationId, const QString &title, int exceptId)
+{
+    clearError();
+    const SqlDialect dialect = dialectOf(m_connection);
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("SELECT COUNT(*) FROM Modelo WHERE ID_Etapa_Configuração = ? AND %1 = ? AND ID_Modelo <> ?")
+                        .arg(dialect.folded(QStringLiteral("Título"))),
+                    {stageConfigurationId, SqlDialect::foldText(title.trimmed()), exceptId})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    return runner.scalar(0).toLongLong() > 0;
+}
+
+bool TemplateRecord::validateTitle(const QString &title, QString *error)
+{
+    QString reason;
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        reason = QStringLiteral("Digite o título do modelo.");
+    else if (trimmed.size() > TitleMaxLength)
+        reason = QStringLiteral("O título do modelo pode ter no máximo %1 caracteres.").arg(TitleMaxLength);
+    else if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        reason = QStringLiteral("O título do modelo não pode ter quebras de linha nem tabulações.");
+    if (error)
+        *error = reason;
+    return reason.isEmpty();
+}
+
+bool TemplateRecord::insert(int userId)
+{
+    clearError();
+    QueryRunner runner(m_connection);
+    const QVariant noCode = code.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(code);
+    if (!runner.run(QStringLiteral("INSERT INTO Modelo (Título, ID_Etapa_Configuração, Modelo_Tipo, Código, Modelo, Modelo_RTF, "
+                                   "Procedimento, Procedimento_RTF, ID_Usuário_Alteração, Data_Alteração) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {title.trimmed(), stageConfigurationId, kind, noCode, text, textRtf, auxiliary, auxiliaryRtf, userId,
+                     QDateTime::currentDateTime()})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    m_id = runner.lastInsertId().toInt();
+    if (m_id <= 0) {
+        setError(-1, QStringLiteral("O banco de dados não informou o número do novo modelo."));
+        return false;
+    }
+    return true;
+}
+
+bool TemplateRecord::update(int userId)
+{
+    clearError();
+    if (m_id == 0) {
+        setError(-1, QStringLiteral("Nenhum modelo foi carregado."));
+        return false;
+    }
+    QueryRunner runner(m_connection);
+    const QVariant noCode = code.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(code);
+    if (!runner.run(QStringLiteral("UPDATE Modelo SET Título = ?, ID_Etapa_Configuração = ?, Modelo_Tipo = ?, Código = ?, "
+                                   "Modelo = ?, Modelo_RTF = ?, Procedimento = ?, Procedimento_RTF = ?, "
+                                   "ID_Usuário_Alteração = ?, Data_Alteração = ? WHERE ID_Modelo = ?"),
+                    {title.trimmed(), stageConfigurationId, kind, noCode, text, textRtf, auxiliary, auxiliaryRtf, userId,
+                     QDateTime::currentDateTime(), m_id})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    if (runner.numRowsAffected() == 0) {
+        setError(-1, QStringLiteral("O modelo não foi localizado. Provavelmente ele foi removido por outro usuário."));
+        return false;
+    }
+    return true;
+}
+
+bool TemplateRecord::remove(int userId)
+{
+    // A removed template leaves no trace of who removed it.
+    Q_UNUSED(userId)
+    clearError();
+    if (m_id == 0) {
+        setError(-1, QStringLiteral("Nenhum modelo foi carregado."));
+        return false;
+    }
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("DELETE FROM Modelo WHERE ID_Modelo = ?"), {m_id})) {
+        setError(runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    clear();
+    return true;
+}
