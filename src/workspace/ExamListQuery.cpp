@@ -1,0 +1,121 @@
+#include "ExamListQuery.h"
+
+#include "SettingsStore.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace {
+
+const QString kSharedDatesSection = QStringLiteral("Assinatura");
+
+QDate parseStoredDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QDate d = QDate::fromString(t, Qt::ISODate);
+    if (d.isValid())
+        return d;
+    // Texts written in the day-first order of the program's locale.
+    for (const QString &format : {QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy")}) {
+        d = QDate::fromString(t, format);
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+int storedNumber(const SettingsStore &store, const QString &section, const QString &key, int fallback)
+{
+    bool ok = false;
+    const int n = store.value(section, key).trimmed().toInt(&ok);
+    return ok ? n : fallback;
+}
+
+} // namespace
+
+ExamListDates ExamListDates::read(const SettingsStore &store, const QString &section, const QDate &today)
+{
+    ExamListDates d;
+    d.kind = storedNumber(store, section, QStringLiteral("Option_Data"), AllDates);
+    d.lastDays = storedNumber(store, section, QStringLiteral("N_Dias"), 10);
+    d.dateField = storedNumber(store, section, QStringLiteral("mvarData_Field"), 0) == 1 ? 1 : 0;
+    switch (d.kind) {
+    case Between:
+        d.start = parseStoredDate(store.value(kSharedDatesSection, QStringLiteral("Data_Início")));
+        d.end = parseStoredDate(store.value(kSharedDatesSection, QStringLiteral("Data_Fim")));
+        // Only a complete range restricts the list.
+        if (!d.start.isValid() || !d.end.isValid())
+            d.start = d.end = QDate();
+        break;
+    case LastDays:
+        d.start = today.addDays(-d.lastDays);
+        d.end = today;
+        break;
+    default:
+        d.kind = AllDates;
+        break;
+    }
+    return d;
+}
+
+bool ExamListDates::isTodayOnly(const QDate &today) const
+{
+    return kind == Between && start == today && end == today;
+}
+
+QString ExamListQuery::orderClause(bool showPatient, bool ordered)
+{
+    const QString byDate = QStringLiteral(" ORDER BY Exame.Data_Exame DESC, Exame.Número_Exame DESC");
+    if (!ordered)
+        return byDate;
+    return showPatient ? QStringLiteral(" ORDER BY Exame.Paciente, Exame.Data_Exame DESC")
+                       : QStringLiteral(" ORDER BY Exame.Número_Exame DESC");
+}
+
+QString ExamListQuery::orderToolTip(bool showPatient)
+{
+    return showPatient ? QStringLiteral("Ordenar por paciente") : QStringLiteral("Ordenar por número de exame");
+}
+
+QString ExamListQuery::sql(const ExamListDates &dates, const Options &options, const SqlDialect &dialect,
+                           const QString &typeFilter, QVariantList *binds)
+{
+    QString text = QStringLiteral("SELECT Exame.Número_Exame, Exame.Tipo_Exame, Exame.Paciente, Exame.Data_Exame "
+                                  "FROM Exame INNER JOIN Exame_Tipo ON Exame_Tipo.Código_Tipo = Exame.Tipo_Exame "
+                                  "WHERE ")
+                   + typeFilter;
+    if (dates.start.isValid() && dates.end.isValid()) {
+        if (dates.dateField == 1) {
+            // The exit date carries a time: the last day counts until its end.
+            text += QStringLiteral(" AND Exame.Data_Saída >= ? AND Exame.Data_Saída < ?");
+            if (binds)
+                *binds << QDateTime(dates.start, QTime(0, 0)) << QDateTime(dates.end.addDays(1), QTime(0, 0));
+        } else {
+            text += QStringLiteral(" AND Exame.Data_Exame >= ? AND Exame.Data_Exame <= ?");
+            if (binds)
+                *binds << dates.start << dates.end;
+        }
+    }
+    text += orderClause(options.showPatient, options.ordered);
+    if (options.limited)
+        text += dialect.limitClause(RowLimit);
+    return text;
+}
+
+bool ExamListQuery::limitRows(const SettingsStore &store)
+{
+    bool ok = false;
+    const int n = store.text(SettingKeys::LimitRecords).trimmed().toInt(&ok);
+    return !(ok && n == 0);
+}
+
+void ExamListQuery::setTodayOnly(SettingsStore &store, bool today, const QDate &date)
+{
+    const QString section = QString::fromUtf8(CriteriaSection);
+    const QString day = today ? date.toString(Qt::ISODate) : QString();
+    store.setValue(section, QStringLiteral("Option_Data"), QString::number(today ? ExamListDates::Between : ExamListDates::AllDates));
+    store.setValue(kSharedDatesSection, QStringLiteral("Data_Início"), day);
+    store.setValue(kSharedDatesSection, QStringLiteral("Data_Fim"), day);
+}

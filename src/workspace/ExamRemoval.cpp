@@ -1,0 +1,133 @@
+#include "ExamRemoval.h"
+
+#include "BasVellumar.h"
+#include "ConfigReader.h"
+#include "MessageService.h"
+#include "datalibrary/ConnectionHolder.h"
+#include "datalibrary/ExamResponsible.h"
+#include "datalibrary/ExamStageSet.h"
+#include "datalibrary/QueryRunner.h"
+#include "datalibrary/TransactionScope.h"
+#include "exams/ExamCascade.h"
+
+#include <QFileInfo>
+
+ExamRemoval::Folders ExamRemoval::configuredFolders()
+{
+    const ConfigReader &config = ConfigReader::current();
+    return {config.value(QStringLiteral("ImagesFolder")), config.value(QStringLiteral("UneditedImagesFolder")),
+            config.value(QStringLiteral("AudioFolder"))};
+}
+
+ExamRemoval::ExamRemoval(const QString &connectionName, const Folders &folders)
+    : m_connection(connectionName)
+    , m_folders(folders)
+{
+}
+
+bool ExamRemoval::isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool ExamRemoval::collectFiles(const QString &number, QStringList *files)
+{
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("SELECT Exame_Imagem.Imagem_Path, Exame_Imagem_Original.Imagem_Path "
+                                   "FROM (Exame_Página INNER JOIN Exame_Imagem ON Exame_Página.ID_Página = Exame_Imagem.ID_Página) "
+                                   "LEFT OUTER JOIN Exame_Imagem_Original ON Exame_Imagem.ID_Imagem = Exame_Imagem_Original.Id_Imagem "
+                                   "WHERE Exame_Página.Número_Exame = ? ORDER BY Exame_Página.Num_Página, Exame_Imagem.ID_Imagem"),
+                    {number})) {
+        Messages::error(QStringLiteral("Ao ler as imagens do exame '%1', ocorreu o seguinte erro:").arg(number),
+                        runner.lastErrorNumber(), runner.lastErrorText());
+        return false;
+    }
+    // A name that is not a plain file name never becomes a path: such a row
+    // goes with the exam and its file, if any, stays.
+    for (int r = 0; r < runner.rowCount(); ++r) {
+        const QString original = runner.value(r, 1).toString().trimmed();
+        if (isPlainFileName(original))
+            *files << m_folders.unedited + original;
+        const QString image = runner.value(r, 0).toString().trimmed();
+        if (isPlainFileName(image))
+            *files << m_folders.images + image;
+    }
+    const QString sound = number + QStringLiteral(".wav");
+    if (isPlainFileName(sound))
+        *files << m_folders.audio + sound;
+    return true;
+}
+
+bool ExamRemoval::remove(const QString &number, int userId)
+{
+    m_deleted.clear();
+    m_failed.clear();
+    QStringList files;
+    if (!collectFiles(number, &files))
+        return false;
+
+    QSqlDatabase db = ConnectionHolder::database(m_connection);
+    TransactionScope scope(db);
+    if (!scope.begin()) {
+        const QSqlError e = scope.lastError();
+        Messages::error(QStringLiteral("Ao remover o exame '%1', ocorreu o seguinte erro:").arg(number),
+                        e.nativeErrorCode().toLongLong(), e.text());
+        return false;
+    }
+
+    // Stages and the responsible row go through their data objects; their
+    // failure is shown and the removal goes on, as the cascade below takes
+    // those rows as well.
+    ExamStageSet stages(m_connection);
+    bool stagesRemoved = true;
+    if (stages.load(number)) {
+        stagesRemoved = stages.remove(userId);
+    } else if (stages.hasError()) {
+        stagesRemoved = false;
+    }
+    if (!stagesRemoved) {
+        Messages::show(QStringLiteral("Ao remover as etapas deste exame, ocorreu o seguinte erro: ") + QStringLiteral("\n\n")
+                           + QString::number(stages.lastErrorNumber()) + QStringLiteral(" - ") + stages.lastErrorText(),
+                       Messages::defaultTitle());
+    } else {
+        ExamResponsible responsible(m_connection);
+        const bool found = responsible.load(number);
+        if ((found && !responsible.remove(userId)) || (!found && responsible.hasError())) {
+            Messages::show(QStringLiteral("Ao remover 'Exame_Responsável', ocorreu o seguinte erro:")
+                               + QString::number(responsible.lastErrorNumber()) + QStringLiteral(" - ")
+                               + responsible.lastErrorText(),
+                           Messages::defaultTitle());
+        }
+    }
+
+    Database::Error error;
+    if (!ExamCascade::Deleta_Exame_em_Cascata(db, number, QString(), &error)) {
+        scope.rollback();
+        Messages::error(QStringLiteral("Ao remover o exame '%1', ocorreu o seguinte erro:").arg(number), error.number,
+                        error.text);
+        return false;
+    }
+    if (!scope.commit()) {
+        const QSqlError e = scope.lastError();
+        Messages::error(QStringLiteral("Ao remover o exame '%1', ocorreu o seguinte erro:").arg(number),
+                        e.nativeErrorCode().toLongLong(), e.text());
+        return false;
+    }
+
+    // The rows are gone for good: now the files.
+    for (const QString &file : std::as_const(files)) {
+        if (!QFileInfo(file).isFile())
+            continue;
+        if (BasVellumar::DeleteFileReporting(file))
+            m_deleted << file;
+        else
+            m_failed << file;
+    }
+    return true;
+}
