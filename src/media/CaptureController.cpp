@@ -55,6 +55,14 @@ CaptureController::CaptureController(CaptureBoard *board, CaptureHost *host, Set
         connect(m_board, &CaptureBoard::stillFailed, this, &CaptureController::onStillFailed);
         connect(m_board, &CaptureBoard::deviceLost, this, &CaptureController::onDeviceLost);
         connect(m_board, &CaptureBoard::recordingFinished, this, &CaptureController::onRecordingFinished);
+        connect(m_board, &CaptureBoard::recordingFailed, this, [this](const QString &error) {
+            if (!m_videoSink)
+                return;
+            const QString clip = m_videoClip;
+            m_videoSink = nullptr;
+            endBusy();
+            showFileError(clip, -1, error);
+        });
         connect(m_board, &CaptureBoard::positionMarked, this, [this](float seconds) { m_marks.append(seconds); });
     }
     if (m_workspace) {
@@ -367,11 +375,12 @@ void CaptureController::startVideo(FrameSink *sink, const QString &target)
     m_board->setFrozen(false);
     if (!m_board->startRecording(clip, m_videoMaxSeconds)) {
         endBusy();
-        showFileError(clip, -1, st(4810));
+        showFileError(clip, -1, st(4816));
         return;
     }
     m_videoSink = sink;
     m_videoStill = target;
+    m_videoClip = clip;
     if (m_pedal && m_fullScreen)
         m_pointerTimer.start(PointerPlacementRecordingMs);
 }

@@ -182,6 +182,7 @@ private:
     QList<float> m_marks;
     FrameSink *m_videoSink = nullptr;
     QString m_videoStill;
+    QString m_videoClip;
     PointerConfinement m_confinement;
     CaptureSound m_sound;
     InputPrompt m_prompt;

@@ -2,6 +2,8 @@
 
 #include "StringTable.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -52,6 +54,7 @@ TestPatternBoard::TestPatternBoard(QObject *parent)
 TestPatternBoard::~TestPatternBoard()
 {
     m_timer.stop();
+    m_recorder.cancel();
 }
 
 void TestPatternBoard::setPresent(bool present)
@@ -61,6 +64,8 @@ void TestPatternBoard::setPresent(bool present)
     m_present = present;
     if (!present) {
         m_timer.stop();
+        // A clip cut by the unplugging is not kept.
+        m_recorder.cancel();
         Q_EMIT deviceLost();
         return;
     }
@@ -259,6 +264,51 @@ void TestPatternBoard::deliverFrame()
     const QVideoFrame frame = toVideoFrame(image);
     if (frame.isValid())
         videoSink()->setVideoFrame(frame);
+    if (m_recorder.isOpen())
+        record(image);
+}
+
+void TestPatternBoard::record(const QImage &image)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(80);
+    if (!writer.write(image) || !m_recorder.addFrame(jpeg)) {
+        const QString error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : m_recorder.errorString();
+        m_recorder.cancel();
+        Q_EMIT recordingFailed(error);
+        return;
+    }
+    if (m_maxFrames > 0 && m_recorder.frameCount() >= m_maxFrames)
+        stopRecording();
+}
+
+bool TestPatternBoard::startRecording(const QString &file, int maxSeconds)
+{
+    if (!m_present || !m_streaming || m_recorder.isOpen())
+        return false;
+    if (!m_recorder.open(file, sizeOf(m_current.value(CaptureList::VideoSize)), framesPerSecond()))
+        return false;
+    m_maxFrames = qMax(0, maxSeconds) * framesPerSecond();
+    return true;
+}
+
+void TestPatternBoard::stopRecording()
+{
+    if (!m_recorder.isOpen())
+        return;
+    if (m_recorder.close())
+        Q_EMIT recordingFinished();
+    else
+        Q_EMIT recordingFailed(m_recorder.errorString());
+}
+
+void TestPatternBoard::markPosition()
+{
+    if (m_recorder.isOpen())
+        Q_EMIT positionMarked(float(m_recorder.frameCount()) / float(framesPerSecond()));
 }
 
 void TestPatternBoard::startStream()

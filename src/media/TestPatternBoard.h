@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureBoard.h"
+#include "MjpegAviWriter.h"
 
 #include <QMap>
 #include <QSize>
@@ -10,7 +11,7 @@
 // The built-in board for demonstrations and tests: moving colour bars (or a
 // checkerboard) with a clock and a frame counter, delivered as video frames.
 // Sizes, colour formats, adjustments, alignment and crop all change the
-// picture it makes. It records no video.
+// picture it makes. It records its frames as Motion-JPEG AVI clips.
 class TestPatternBoard : public CaptureBoard
 {
     Q_OBJECT
@@ -43,11 +44,11 @@ public:
 
     void requestStill(bool direct) override;
 
-    bool videoAvailable() const override { return false; }
-    bool startRecording(const QString &, int) override { return false; }
-    void stopRecording() override {}
-    bool isRecording() const override { return false; }
-    void markPosition() override {}
+    bool videoAvailable() const override { return m_present; }
+    bool startRecording(const QString &file, int maxSeconds) override;
+    void stopRecording() override;
+    bool isRecording() const override { return m_recorder.isOpen(); }
+    void markPosition() override;
 
     // The picture of frame `number` at `size` with the current settings.
     QImage render(const QSize &size, qint64 number, const QTime &clock) const;
@@ -61,8 +62,11 @@ protected:
 
 private:
     void deliverFrame();
+    void record(const QImage &image);
     QColor adjusted(const QColor &colour) const;
 
+    MjpegAviWriter m_recorder;
+    int m_maxFrames = 0;
     bool m_present = true;
     bool m_streaming = false;
     QTimer m_timer;

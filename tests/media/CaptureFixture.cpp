@@ -16,11 +16,12 @@ QString FolderExamSink::stillTarget()
     return folder + examNumber + QStringLiteral("%1.jpg").arg(next, 3, 10, QLatin1Char('0'));
 }
 
-bool FolderExamSink::stillStored(const QString &file, bool)
+bool FolderExamSink::stillStored(const QString &file, bool video)
 {
     if (!storeResult)
         return false;
     stored.append(file);
+    videos.append(video);
     ++next;
     return true;
 }

@@ -25,6 +25,7 @@ public:
     bool storeResult = true;
     int targetsAsked = 0;
     QStringList stored;
+    QList<bool> videos;
 
     QString stillTarget() override;
     bool stillStored(const QString &file, bool video) override;

@@ -2,6 +2,7 @@
 
 #include "ConfigReader.h"
 #include "LiveView.h"
+#include "Session.h"
 #include "StringTable.h"
 
 #include <QDir>
@@ -344,10 +345,9 @@ void tst_CaptureController::pedalCapturesAndEscapeRestoresGeometry()
     QVERIFY(f.controller->setPedalMode(true));
     QCOMPARE(f.workspace->pos(), QPoint(0, 0));
 
-    // Right button: a still. Left button: video, but the test pattern records
-    // none, so it is a still as well.
+    // Right button: a still.
     f.controller->liveMouseReleased(Qt::RightButton);
-    f.controller->liveMouseReleased(Qt::LeftButton);
+    f.controller->liveMouseReleased(Qt::RightButton);
     QCOMPARE(f.host.sink.stored.size(), 2);
     QCOMPARE(f.controller->captureKind(), CaptureController::Kind::Still);
     QCOMPARE(QImage(f.host.sink.stored.last()).size(), QSize(640, 480));
@@ -355,6 +355,25 @@ void tst_CaptureController::pedalCapturesAndEscapeRestoresGeometry()
     // F12 in the full-screen view captures like the pedal.
     QVERIFY(f.controller->keyReleased(Qt::Key_F12));
     QCOMPARE(f.host.sink.stored.size(), 3);
+
+    // Left button records a clip; the next press ends it and its still is stored.
+    f.controller->liveMouseReleased(Qt::LeftButton);
+    QVERIFY(f.controller->isRecording());
+    QVERIFY(f.controller->stillPending());
+    QCOMPARE(f.controller->captureKind(), CaptureController::Kind::Video);
+    QTest::qWait(200);
+    f.board->markPosition();
+    f.controller->liveMouseReleased(Qt::LeftButton);
+    QVERIFY(!f.controller->isRecording());
+    QVERIFY(!f.controller->stillPending());
+    QCOMPARE(f.host.sink.stored.size(), 4);
+    QCOMPARE(f.host.sink.videos.last(), true);
+    QCOMPARE(f.controller->markedPositions().size(), 1);
+    const QString clip = Session::current().localVideoFolder + QFileInfo(f.host.sink.stored.last()).completeBaseName()
+        + QStringLiteral(".avi");
+    QFile avi(clip);
+    QVERIFY2(avi.open(QIODevice::ReadOnly), qPrintable(clip));
+    QCOMPARE(avi.read(4), QByteArray("RIFF"));
 
     QVERIFY(f.controller->keyReleased(Qt::Key_Escape));
     QVERIFY(!f.controller->isPedalMode());
@@ -365,7 +384,7 @@ void tst_CaptureController::pedalCapturesAndEscapeRestoresGeometry()
 
     // Outside pedal mode a press on the picture takes nothing.
     f.controller->liveMouseReleased(Qt::RightButton);
-    QCOMPARE(f.host.sink.stored.size(), 3);
+    QCOMPARE(f.host.sink.stored.size(), 4);
 }
 
 void tst_CaptureController::pointerReleasedWhileMessagesShow()

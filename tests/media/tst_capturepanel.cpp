@@ -91,7 +91,7 @@ void tst_CapturePanel::fillsFromTheDeviceWithoutApplying()
     QCOMPARE(p->txtCapturarDelay->text(), QStringLiteral("0"));
     QVERIFY(!p->chkCapturar->isChecked());
     QVERIFY(p->optCapturaFormato[0]->isChecked());
-    QVERIFY(!p->optCapturaFormato[1]->isEnabled());   // the test pattern records no video
+    QVERIFY(p->optCapturaFormato[1]->isEnabled());
     QCOMPARE(f.counting->selections, 0);
 
     // The device controls follow the live view; the save button does not.

@@ -2,7 +2,10 @@
 #include "StringTable.h"
 #include "TestPatternBoard.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
 #include <QWidget>
 
@@ -40,6 +43,7 @@ private Q_SLOTS:
     void picturesMove();
     void stillsDirectAndFromTheView();
     void framesReachTheLiveViewUntilUnplugged();
+    void recordsMotionJpegClips();
 };
 
 void tst_TestPatternBoard::offersTheDocumentedLists()
@@ -68,7 +72,8 @@ void tst_TestPatternBoard::offersTheDocumentedLists()
     QCOMPARE(board.framesPerSecond(), 30);
     QVERIFY(board.selectChoice(CaptureList::Standard, QStringLiteral("PAL_M")));
     QCOMPARE(board.framesPerSecond(), 25);
-    QVERIFY(!board.videoAvailable());
+    QVERIFY(board.videoAvailable());
+    // Recording needs the live stream.
     QVERIFY(!board.startRecording(QStringLiteral("/tmp/x.avi"), 0));
 }
 
@@ -241,6 +246,63 @@ void tst_TestPatternBoard::framesReachTheLiveViewUntilUnplugged()
     const qint64 hiddenAt = board.frameNumber();
     QTest::qWait(120);
     QCOMPARE(board.frameNumber(), hiddenAt);
+}
+
+void tst_TestPatternBoard::recordsMotionJpegClips()
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.resize(700, 520);
+    window.show();
+    TestPatternBoard board;
+    QVERIFY(board.selectChoice(CaptureList::VideoSize, QStringLiteral("320X240")));
+    QVERIFY(board.selectChoice(CaptureList::Standard, QStringLiteral("PAL_M")));
+    QSignalSpy finished(&board, &CaptureBoard::recordingFinished);
+    QSignalSpy marked(&board, &CaptureBoard::positionMarked);
+    board.showLive(&window, QRect(0, 0, 320, 240));
+
+    // One second at most: the board ends the clip itself after 25 frames.
+    const QString clip = dir.filePath(QStringLiteral("clipe.avi"));
+    QVERIFY(board.startRecording(clip, 1));
+    QVERIFY(board.isRecording());
+    QVERIFY(!board.startRecording(dir.filePath(QStringLiteral("outro.avi")), 0));
+    QTRY_VERIFY(board.frameNumber() > 5);
+    board.markPosition();
+    QCOMPARE(marked.count(), 1);
+    QVERIFY(marked.first().first().toFloat() > 0.0f);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QVERIFY(!board.isRecording());
+
+    QFile file(clip);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray avi = file.readAll();
+    auto le32 = [&](int at) { return qFromLittleEndian<quint32>(avi.constData() + at); };
+    QCOMPARE(avi.left(4), QByteArray("RIFF"));
+    QCOMPARE(qint64(le32(4)), qint64(avi.size() - 8));
+    QCOMPARE(avi.mid(8, 4), QByteArray("AVI "));
+    QCOMPARE(le32(48), 25u);              // avih: total frames
+    QCOMPARE(le32(64), 320u);             // width
+    QCOMPARE(le32(68), 240u);             // height
+    QCOMPARE(avi.mid(112, 4), QByteArray("MJPG"));
+    const int movi = avi.indexOf("movi");
+    QVERIFY(movi > 0);
+    QCOMPARE(avi.mid(movi + 4, 4), QByteArray("00dc"));
+    const quint32 firstLength = le32(movi + 8);
+    const QImage first = QImage::fromData(avi.mid(movi + 12, int(firstLength)), "JPEG");
+    QCOMPARE(first.size(), QSize(320, 240));
+    const int index = avi.lastIndexOf("idx1");
+    QCOMPARE(le32(index + 4), 25u * 16u);
+    QCOMPARE(le32(index + 8 + 8), 4u);    // first frame just after "movi"
+    QCOMPARE(le32(index + 8 + 12), firstLength);
+
+    // A clip cut by unplugging the board leaves no file.
+    const QString cut = dir.filePath(QStringLiteral("cortado.avi"));
+    QVERIFY(board.startRecording(cut, 0));
+    QTRY_VERIFY(board.frameNumber() > 40);
+    board.setPresent(false);
+    QVERIFY(!board.isRecording());
+    QVERIFY(!QFile::exists(cut));
+    QCOMPARE(finished.count(), 1);
 }
 
 QTEST_MAIN(tst_TestPatternBoard)
