@@ -23,6 +23,9 @@ public:
 
     static SqlDialect dialectOf(const QSqlDatabase &db);
     static bool isServer(const QSqlDatabase &db);
+    // True while the connection is inside a transaction (also one begun with
+    // plain SQL, which QSqlDatabase does not track).
+    static bool inTransaction(const QSqlDatabase &db);
 
     // Registers the functions the dialect relies on (vl_fold) on an SQLite
     // connection; a no-op on other engines.

@@ -1,6 +1,6 @@
 #include "ExamCascade.h"
 
-#include "exams/TransactionState.h"
+#include "Database.h"
 #include "schema/SqlNames.h"
 
 #include <QSqlError>
@@ -111,7 +111,7 @@ bool ExamCascade::remove(const QString &number, Database::Error *error)
     // The suffix becomes part of table names: only the two known ones.
     if (!isValidSuffix(m_suffix))
         return fail(nullptr, QStringLiteral("Sufixo de tabela inválido: '%1'.").arg(m_suffix));
-    if (!TransactionState::isOpen(m_db))
+    if (!Database::inTransaction(m_db))
         return fail(nullptr, QStringLiteral("A remoção do exame '%1' tem de ser feita dentro de uma transação.").arg(number));
 
     // Under a savepoint, so that a failed cascade leaves the exam whole and

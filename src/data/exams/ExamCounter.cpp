@@ -1,7 +1,7 @@
 #include "ExamCounter.h"
 
 #include "SqlDialect.h"
-#include "exams/TransactionState.h"
+#include "Database.h"
 
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
@@ -52,7 +52,7 @@ public:
 
     bool begin(std::chrono::milliseconds lockWait, QSqlError *error)
     {
-        m_joined = TransactionState::isOpen(m_db);
+        m_joined = Database::inTransaction(m_db);
         if (m_joined) {
             m_savepoint = QStringLiteral("vl_contador_%1").arg(++g_savepointCounter);
             if (!exec(QStringLiteral("SAVEPOINT ") + m_savepoint, error))
