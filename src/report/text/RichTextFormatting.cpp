@@ -141,7 +141,7 @@ void RTF_Formatar(FormattingToolbar *toolbar, const QString &key, QTextEdit *box
         change.setFontWeight(bold ? QFont::Bold : QFont::Normal);
         mergeFormat(box, change);
         toolbar->setPressed(key, bold);
-    } else if (key == QLatin1String("ITÁLICO")) {
+    } else if (key == QStringLiteral("ITÁLICO")) {
         const bool italic = !all(formats, [](const QTextCharFormat &f) { return f.fontItalic(); });
         change.setFontItalic(italic);
         mergeFormat(box, change);
