@@ -1,5 +1,11 @@
 #include "AdminCommand.h"
 
+#include "ConfigReader.h"
+#include "ConnectionString.h"
+#include "Database.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -22,3 +28,25 @@ AdminCommand::Registrar::Registrar(AdminCommand command)
                                      [](const AdminCommand &c, const QString &name) { return c.name < name; });
     commands.insert(at, std::move(command));
 }
+
+namespace AdminSupport {
+
+bool loadConfig(const QStringList &args, ConfigReader *config, QTextStream &err)
+{
+    if (config->load(ConfigReader::locate(args, QCoreApplication::applicationDirPath())))
+        return true;
+    err << "Ao ler o INI, ocorreu o seguinte erro:\n\n" << config->lastErrorNumber() << " - " << config->lastErrorText() << '\n';
+    return false;
+}
+
+bool openShared(const ConfigReader &config, const QString &connectionName, QTextStream &err)
+{
+    const ConnectionString connection(config.value(QStringLiteral("MainConnectionString")));
+    Database::Error error;
+    if (Database::open(connectionName, connection, &error))
+        return true;
+    err << "cannot open the shared database " << connection.redacted() << ": " << error.number << " - " << error.text << '\n';
+    return false;
+}
+
+} // namespace AdminSupport

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class ConfigReader;
+
 // One sub-command of vellumar-admin. Each command file registers its commands
 // with a static AdminCommand::Registrar, so the tool's entry point never has
 // to know them one by one.
@@ -25,3 +27,15 @@ struct AdminCommand
         explicit Registrar(AdminCommand command);
     };
 };
+
+// What the commands that work on a clinic's databases share.
+namespace AdminSupport {
+
+// Loads the configuration the arguments name (--config FILE, or the usual
+// places); false after printing the reason.
+bool loadConfig(const QStringList &args, ConfigReader *config, QTextStream &err);
+// Opens the configuration's shared database under `connectionName`; false
+// after printing the reason (without the connection's password).
+bool openShared(const ConfigReader &config, const QString &connectionName, QTextStream &err);
+
+} // namespace AdminSupport

@@ -69,17 +69,10 @@ int nextNumber(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     ConfigReader config;
-    if (!config.load(ConfigReader::locate(args, QCoreApplication::applicationDirPath()))) {
-        err << "Ao ler o INI, ocorreu o seguinte erro:\n\n" << config.lastErrorNumber() << " - " << config.lastErrorText() << '\n';
+    if (!AdminSupport::loadConfig(args, &config, err))
         return 1;
-    }
-    const ConnectionString connection(config.value(QStringLiteral("MainConnectionString")));
-    Database::Error openError;
-    if (!Database::open(kConnection, connection, &openError)) {
-        err << "cannot open the shared database " << connection.redacted() << ": " << openError.number << " - "
-            << openError.text << '\n';
+    if (!AdminSupport::openShared(config, kConnection, err))
         return 1;
-    }
 
     int status = 0;
     {

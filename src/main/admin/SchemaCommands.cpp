@@ -35,10 +35,8 @@ int checkDb(const QStringList &args, QTextStream &out, QTextStream &err)
 int initDb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     ConfigReader config;
-    if (!config.load(ConfigReader::locate(args, QCoreApplication::applicationDirPath()))) {
-        err << "Ao ler o INI, ocorreu o seguinte erro:\n\n" << config.lastErrorNumber() << " - " << config.lastErrorText() << '\n';
+    if (!AdminSupport::loadConfig(args, &config, err))
         return 1;
-    }
     const struct { const char *key; SchemaTarget target; const char *label; } targets[] = {
         {"MainConnectionString", SchemaTarget::Shared, "shared"},
         {"LocalConnectionString", SchemaTarget::Local, "local"},

@@ -123,10 +123,8 @@ int user(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     ConfigReader config;
-    if (!config.load(ConfigReader::locate(args, QCoreApplication::applicationDirPath()))) {
-        err << "Ao ler o INI, ocorreu o seguinte erro:\n\n" << config.lastErrorNumber() << " - " << config.lastErrorText() << '\n';
+    if (!AdminSupport::loadConfig(args, &config, err))
         return 1;
-    }
     if (!o.hasPassword && !readPassword(err, &o.password))
         return 1;
     if (o.password.isEmpty()) {
@@ -134,12 +132,8 @@ int user(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
 
-    const ConnectionString connection(config.value(QStringLiteral("MainConnectionString")));
-    Database::Error error;
-    if (!Database::open(kConnection, connection, &error)) {
-        err << "cannot open the shared database " << connection.redacted() << ": " << error.number << " - " << error.text << '\n';
+    if (!AdminSupport::openShared(config, kConnection, err))
         return 1;
-    }
     int rc = 0;
     {
         QSqlDatabase db = QSqlDatabase::database(kConnection);
