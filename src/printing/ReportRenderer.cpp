@@ -99,7 +99,7 @@ public:
                 drawText(o, r, o.field.isEmpty() ? o.text : o.prefix + value(o.field, page, pages));
             break;
         }
-        if (o.border) {
+        if (o.border || (!o.borderWhen.isEmpty() && m_data.flag(o.borderWhen))) {
             m_p.save();
             m_p.setPen(QPen(Qt::black, px(o.lineWidth)));
             m_p.setBrush(Qt::NoBrush);

@@ -100,6 +100,7 @@ struct Reader
         o->field = text(QStringLiteral("field"));
         o->prefix = text(QStringLiteral("prefix"));
         o->visibleWhen = text(QStringLiteral("visible-when"));
+        o->borderWhen = text(QStringLiteral("border-when"));
         if (xml.attributes().hasAttribute(QStringLiteral("font")))
             o->fontFamily = text(QStringLiteral("font"));
         if (!box(&o->box) || !number(QStringLiteral("size"), &o->fontSize, false)

@@ -28,6 +28,7 @@ struct ReportObject
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool crop = false;     // image: fill the box and cut the excess instead of fitting
     bool border = false;
+    QString borderWhen;    // data flag that draws the border at run time
     double lineWidth = 0.3;
 };
 
