@@ -142,9 +142,11 @@ public:
         m_p.save();
         m_p.translate(px(leftMm) - m_origin.x(), px(topMm) - m_origin.y() - s.from);
         QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, s.from, d->textWidth(), s.height);
+        // The layout draws every line that touches its clip; a pixel less on each side
+        // keeps the lines next to the slice out of this page's text.
+        ctx.clip = QRectF(0, s.from + 1, d->textWidth(), s.height - 2);
         ctx.palette.setColor(QPalette::Text, Qt::black);
-        m_p.setClipRect(ctx.clip);
+        m_p.setClipRect(QRectF(0, s.from, d->textWidth(), s.height));
         d->documentLayout()->draw(&m_p, ctx);
         m_p.restore();
     }
