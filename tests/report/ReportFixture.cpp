@@ -73,6 +73,10 @@ ReportFixture::ReportFixture(const QString &engine)
     if (!exec(QStringLiteral("INSERT INTO Convênio (Convênio) VALUES (?)"), {QStringLiteral("Unimed")}))
         return;
 
+    // Every item without a row is granted; editing after signing is not for everyone.
+    if (!setPermission(QStringLiteral("AlterarLaudoAposAssinado"), 0))
+        return;
+
     Session &session = Session::current();
     session = Session();
     session.currentClinicId = clinicId;

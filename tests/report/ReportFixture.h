@@ -15,8 +15,9 @@
 
 // A shared database with the schema, held by ConnectionHolder and named by
 // the data environment, with a clinic, a physician with a profile in the
-// session, and an exam type (code 10) whose default stage group the test
-// builds. The per-user settings live in a temporary folder.
+// session (every permission but "AlterarLaudoAposAssinado"), and an exam type
+// (code 10) whose default stage group the test builds. The per-user settings
+// live in a temporary folder.
 class ReportFixture
 {
 public:

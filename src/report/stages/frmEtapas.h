@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ExamStageRecord.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class FormattingToolbar;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class QVBoxLayout;
+class StageWindow;
+
+// The stage window: the checkable list of the exam's stages on the left and,
+// beside it, the window of the selected stage's kind. Checking a stage marks
+// it ready; a ready stage is read-only. The main window embeds it (or shows
+// it on its own), calls Iniciar() and hides itself until left() arrives.
+class frmEtapas : public QWidget
+{
+    Q_OBJECT
+public:
+    // Makes the window of a stage kind, owned by `parent`.
+    using StageWindowMaker = std::function<StageWindow *(frmEtapas *stages, QWidget *parent)>;
+
+    explicit frmEtapas(QWidget *parent = nullptr);
+    ~frmEtapas() override;
+
+    // The main window asks before opening the stage window: area 6 of the
+    // profile, or "Usuário não tem permissão para acessar a área de etapas.".
+    static bool areaAllowed();
+    // The window of each stage kind; kind 1 (text and templates) is built in.
+    static void registerStageWindow(int kind, StageWindowMaker maker);
+    static bool hasStageWindow(int kind);
+
+    // Starts on the exam, selecting the stage `initialStageId` when it is
+    // listed (else the first); false when there is no stage to show.
+    bool Iniciar(const QString &examNumber, int initialStageId = 0);
+
+    // The state the stage windows read.
+    QString Número_Exame() const { return m_examNumber; }
+    QDate Data_Exame() const { return m_examDate; }
+    int ID_Paciente() const { return m_patientId; }
+    int ID_Exame_Tipo() const { return m_examType; }
+    int ID_Convênio() const { return m_healthPlanId; }
+    int ID_Convenio_Plano() const { return m_healthPlanPlanId; }
+    bool Exame_Assinado() const { return m_examSigned; }
+    bool Obedecer_Etapa_Ordem() const { return m_obeyOrder; }
+    ExamStageRecord &cmdExame_Etapa() { return m_stage; }
+
+    // Whether the selected stage may be altered (the five rules).
+    bool Exame_Etapa_Permitir_Alterar();
+    // Function keys of this window and of every stage window.
+    void Form_KeyUp(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The text window asks for its caret positions back.
+    void ManterFoco(StageWindow *window);
+
+    // The shared formatting toolbar, used by the diagnosis-code windows.
+    static void RTF_Formatar(FormattingToolbar *toolbar, const QString &key, QTextEdit *box);
+    static void RTF_ToolBar(FormattingToolbar *toolbar, QTextEdit *box);
+    static void RTF_Foco(FormattingToolbar *toolbar, bool gainedFocus);
+    static bool RTF_Alinhamento_Justificado(QTextEdit *box);
+
+    // The open stage window, if any.
+    StageWindow *stageWindow() const { return m_window; }
+    // FormSalvar: saves the open stage window; false when its save failed.
+    bool FormSalvar();
+    // FormFechar: closes the open stage window (it saves itself); false when it refused.
+    bool FormFechar();
+    // FormControles: the open stage window reloads and locks again.
+    void FormControles();
+
+    // What the user does, also for the main window and the tests.
+    void selectStage(int stageId);
+    void setStageReady(int stageId, bool ready);
+    void setPrint(bool print);
+    void setHighlight(bool box);
+    void previewPage(int page);
+    // "&Sair": closes the stage window and hands back to the main window;
+    // false when the stage window refused to close.
+    bool Sair();
+
+    // The listed stages in order (ids), and the check and selection shown.
+    QList<int> listedStageIds() const;
+    bool isListedReady(int stageId) const;
+    int selectedStageId() const;
+    QCheckBox *printBox() const { return m_print; }
+    QCheckBox *highlightBox() const { return m_highlight; }
+    QToolButton *audioIcon() const { return m_audio; }
+    bool hasSoundFile() const { return m_hasSound; }
+    // The page labels shown in the "Preview da página" strip.
+    QStringList pageLabels() const;
+    int dashCount() const;
+
+Q_SIGNALS:
+    void stageOpened(int stageId, int kind);
+    void readyChanged(int stageId, bool ready);
+    // The user picked page `page` to preview; the open stage window is saved.
+    void pagePreviewRequested(const QString &examNumber, int page);
+    // The stage window was left: the main window refills its stage grid and shows itself.
+    void left();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fillList();
+    void fillPages();
+    void refreshCheckBoxes();
+    void processClick(QListWidgetItem *item);
+    void processCheck(QListWidgetItem *item);
+    bool FormAbrir(int kind);
+    void selectItem(QListWidgetItem *item);
+    QListWidgetItem *itemOf(int stageId) const;
+    void moveSelection(int delta);
+    void firstFocus();
+
+    // Exam of the window.
+    QString m_examNumber;
+    QDate m_examDate;
+    int m_patientId = 0;
+    int m_examType = 0;
+    int m_healthPlanId = 0;
+    int m_healthPlanPlanId = 0;
+    bool m_examSigned = false;
+    bool m_obeyOrder = false;
+    bool m_hasSound = false;
+
+    ExamStageRecord m_stage;
+    QPointer<StageWindow> m_window;
+    // Caret positions of the text window, by the stage's position.
+    QHash<int, QList<int>> m_carets;
+    bool m_suppressList = false;
+    bool m_suppressChecks = false;
+
+    QListWidget *m_list = nullptr;
+    QCheckBox *m_print = nullptr;
+    QCheckBox *m_highlight = nullptr;
+    QToolButton *m_audio = nullptr;
+    QList<QLabel *> m_pages;
+    QList<QLabel *> m_dashes;
+    QPushButton *m_leave = nullptr;
+    QWidget *m_host = nullptr;
+    QVBoxLayout *m_hostLayout = nullptr;
+};
