@@ -1,0 +1,293 @@
+#include "PrintJob.h"
+#include "PrintingTestTools.h"
+
+#include "text/RtfDocuments.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+class tst_PrintJob : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_reports;
+
+    QString picture(const QString &name, QSize size, QColor color)
+    {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(color);
+        const QString path = m_dir.filePath(name);
+        img.save(path, "JPG");
+        return path;
+    }
+
+    static QString pdfText(const QString &pdf)
+    {
+        return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    }
+
+    static int imageCount(const QString &pdf)
+    {
+        QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        lines.removeIf([](const QString &l) { return l.contains(QStringLiteral(" smask ")); });
+        return int(lines.size());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_reports = qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/reports/");
+    }
+
+    void choosePrinter_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("defaultPrinter");
+        QTest::addColumn<QString>("chosen");
+        const QStringList two = {QStringLiteral("Laser_Recepcao"), QStringLiteral("Jato_Laudos")};
+        QTest::newRow("named printer") << QStringLiteral("Jato_Laudos") << two << QStringLiteral("Laser_Recepcao") << QStringLiteral("Jato_Laudos");
+        QTest::newRow("<NENHUMA> is the default") << QStringLiteral("<NENHUMA>") << two << QStringLiteral("Jato_Laudos") << QStringLiteral("Jato_Laudos");
+        QTest::newRow("<nenhuma> in any case") << QStringLiteral("<Nenhuma>") << two << QStringLiteral("Laser_Recepcao") << QStringLiteral("Laser_Recepcao");
+        QTest::newRow("empty is the default") << QString() << two << QStringLiteral("Jato_Laudos") << QStringLiteral("Jato_Laudos");
+        QTest::newRow("removed printer falls back to the default") << QStringLiteral("Antiga") << two << QStringLiteral("Jato_Laudos") << QStringLiteral("Jato_Laudos");
+        QTest::newRow("no default: the first installed") << QStringLiteral("<NENHUMA>") << two << QString() << QStringLiteral("Laser_Recepcao");
+        QTest::newRow("no printer at all") << QStringLiteral("Jato_Laudos") << QStringList() << QString() << QString();
+    }
+
+    void choosePrinter()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, defaultPrinter);
+        QFETCH(QString, chosen);
+        QCOMPARE(PrintJob::choosePrinter(configured, installed, defaultPrinter), chosen);
+    }
+
+    void printerIsChosenPerJob()
+    {
+        // Whatever this machine has installed, the job's printer follows the rule and the default stays.
+        const QString before = QPrinterInfo::defaultPrinterName();
+        const QStringList installed = QPrinterInfo::availablePrinterNames();
+        PrintJob job;
+        QPrinter printer;
+        QString error;
+        const bool ok = job.configurePrinter(&printer, installed.value(installed.size() - 1, QStringLiteral("Jato_Laudos")), &error);
+        if (installed.isEmpty()) {
+            QVERIFY(!ok);
+            QCOMPARE(error, QStringLiteral("Não há impressora instalada neste computador."));
+        } else {
+            QVERIFY(ok);
+            QCOMPARE(printer.printerName(), installed.last());
+        }
+        QCOMPARE(QPrinterInfo::defaultPrinterName(), before);
+    }
+
+    void abbreviatedName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("abbreviated");
+        QTest::newRow("particles left out") << QStringLiteral("MARIA DAS DORES DA SILVA") << QStringLiteral("M. D. S. ");
+        QTest::newRow("lower case") << QStringLiteral("joão de souza") << QStringLiteral("J. S. ");
+        QTest::newRow("single letters left out") << QStringLiteral("ANA E  JOSE DOS SANTOS") << QStringLiteral("A. J. S. ");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void abbreviatedName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, abbreviated);
+        QCOMPARE(PrintJob::abbreviatedName(name), abbreviated);
+    }
+
+    void codingText_data()
+    {
+        QTest::addColumn<QString>("morphology");
+        QTest::addColumn<QString>("topography");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("both") << QStringLiteral("8140/3") << QStringLiteral("C18.0") << QStringLiteral("M=8140/3  T=C18.0");
+        QTest::newRow("morphology only") << QStringLiteral("8140/3") << QString() << QStringLiteral("M=8140/3  ");
+        QTest::newRow("topography only") << QString() << QStringLiteral("C18.0") << QStringLiteral("T=C18.0");
+        QTest::newRow("none") << QString() << QString() << QString();
+    }
+
+    void codingText()
+    {
+        QFETCH(QString, morphology);
+        QFETCH(QString, topography);
+        QFETCH(QString, text);
+        QCOMPARE(PrintJob::codingText(morphology, topography), text);
+    }
+
+    void responsibleBlock()
+    {
+        PrintJob job;
+        QVERIFY(job.setResponsibleBlock(PrintJob::responsibleBlockRtf(QStringLiteral("Dra. Conceição {Araújo}"), QStringLiteral("CRM 12345"))));
+        QCOMPARE(job.responsibleBlock()->toPlainText().trimmed(), QStringLiteral("Dra. Conceição {Araújo}    CRM 12345"));
+        QVERIFY(!job.setResponsibleBlock(QStringLiteral("texto comum")));
+    }
+
+    void fileNames()
+    {
+        QCOMPARE(PrintJob::pdfFileName(QStringLiteral("/pdf/"), QStringLiteral("24000123AP"), 1), QStringLiteral("/pdf/24000123AP_01.pdf"));
+        QCOMPARE(PrintJob::pdfFileName(QStringLiteral("/pdf/"), QStringLiteral("24000123AP"), 12), QStringLiteral("/pdf/24000123AP_12.pdf"));
+        PrintJob job;
+        job.setSignatureLeft(QStringLiteral("2,5"));
+        QCOMPARE(job.signatureLeftTwips(), QStringLiteral("1418"));
+        job.setSignatureLeft(QString());
+        QCOMPARE(job.signatureLeftTwips(), QStringLiteral("0"));
+    }
+
+    void pageDefinitionChoice()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("lau/"));
+        QDir().mkpath(folder);
+        for (const QString &n : {QStringLiteral("7"), QStringLiteral("11"), QStringLiteral("20")})
+            QFile(folder + n + QStringLiteral(".lau")).open(QIODevice::WriteOnly);
+        QCOMPARE(PrintJob::pageDefinitionPath(folder, 7, 0), folder + QStringLiteral("7.lau"));
+        QCOMPARE(PrintJob::pageDefinitionPath(folder, 11, 20), folder + QStringLiteral("20.lau"));
+        QCOMPARE(PrintJob::pageDefinitionPath(folder, 11, 21), folder + QStringLiteral("11.lau"));
+        QFile(folder + QStringLiteral("326.lau")).open(QIODevice::WriteOnly);
+        QCOMPARE(PrintJob::pageDefinitionPath(folder, 7, 0), folder + QStringLiteral("326.lau"));
+        QCOMPARE(PrintJob::pageDefinitionPath(folder, 8, 0), folder + QStringLiteral("8.lau"));
+    }
+
+    void missingTemplateFile()
+    {
+        PrintJob job;
+        job.setPageLayout(QString(), 3);
+        QString error;
+        QVERIFY(!job.loadTemplate(m_reports, m_reports, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_reports + QStringLiteral("3.lau'")), qPrintable(error));
+        for (const QString &task : {QStringLiteral("- gerar pdf"), QStringLiteral("- imprimir"), QStringLiteral("- previsualização da impressão")})
+            QVERIFY(error.contains(task));
+    }
+
+    void descriptivePdf()
+    {
+        if (!haveTool(QStringLiteral("pdftotext")))
+            QSKIP("pdftotext (poppler-utils) is needed");
+        PrintJob job;
+        job.setPageLayout(QString(), PrintJob::DescriptiveLayout);
+        job.setExamNumber(QStringLiteral("24000123AP"));
+        job.setHeaderField(QStringLiteral("PACIENTE"), QStringLiteral("MARIA DAS DORES DA SILVA"));
+        job.setAbbreviatePatient(true);
+        job.setDiagnosis(QStringLiteral("Adenocarcinoma moderadamente diferenciado."));
+        job.setCodingText(PrintJob::codingText(QStringLiteral("8140/3"), QStringLiteral("C18.0")));
+        QVERIFY(job.setResponsibleBlock(PrintJob::responsibleBlockRtf(QStringLiteral("Dr. Paulo Lima"), QStringLiteral("CRM 4321"))));
+        QVERIFY(job.addStageText(QStringLiteral("Macroscopia"),
+                                 QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Fragmento de \\b tecido\\b0  pardo.\\par}")));
+        QVERIFY(job.addStageText(QStringLiteral("Vazia"), RtfDocuments::emptyReport()));
+        QVERIFY(job.addStageText(QStringLiteral("Microscopia"),
+                                 QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Gl\\'e2ndulas atípicas.\\par}")));
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        const QString pdf = m_dir.filePath(QStringLiteral("descritivo.pdf"));
+        QVERIFY2(job.exportPdf(pdf, &error), qPrintable(error));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("M. D. S.")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("MARIA")));
+        QVERIFY(text.contains(QStringLiteral("24000123AP")));
+        const qsizetype macro = text.indexOf(QStringLiteral("Macroscopia"));
+        const qsizetype micro = text.indexOf(QStringLiteral("Microscopia"));
+        QVERIFY(macro >= 0 && micro > macro);
+        QVERIFY(text.indexOf(QStringLiteral("tecido pardo")) > macro);
+        QVERIFY(text.indexOf(QStringLiteral("Glândulas atípicas")) > micro);
+        QVERIFY(!text.contains(QStringLiteral("Vazia")));   // a stage without text is not printed
+        QVERIFY(text.indexOf(QStringLiteral("Adenocarcinoma")) > micro);
+        // pdftotext spaces words by their positions, so only the order is checked here.
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("M=8140/3\\s+T=C18\\.0"))), qPrintable(text));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("Dr\\. Paulo Lima\\s+CRM 4321"))));
+        QVERIFY(text.contains(QStringLiteral("Página 1")));
+
+        // The clinic's options take the diagnosis and the responsible block away.
+        ReportOptions options;
+        options.printDiagnosis = false;
+        options.printResponsible = false;
+        options.printPageNumber = false;
+        options.printStageTitles = false;
+        job.setOptions(options);
+        QVERIFY(job.exportPdf(pdf, &error));
+        const QString without = pdfText(pdf);
+        QVERIFY(!without.contains(QStringLiteral("Adenocarcinoma")));
+        QVERIFY(!without.contains(QStringLiteral("Paulo Lima")));
+        QVERIFY(!without.contains(QStringLiteral("Página")));
+        QVERIFY(!without.contains(QStringLiteral("Macroscopia")));
+        QVERIFY(without.contains(QStringLiteral("tecido pardo")));
+    }
+
+    void imagePagePdf_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<bool>("isSigned");
+        QTest::newRow("two images, signed") << 2 << 2 << true;
+        QTest::newRow("two images, not signed") << 2 << 2 << false;
+        QTest::newRow("six-image layout with three") << 6 << 3 << false;
+        QTest::newRow("four images, signed") << 4 << 4 << true;
+        QTest::newRow("one image") << 1 << 1 << false;
+    }
+
+    void imagePagePdf()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, images);
+        QFETCH(bool, isSigned);
+        if (!haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdfimages (poppler-utils) is needed");
+        PrintJob job;
+        job.setPageLayout(QString(), layout);
+        job.setExamNumber(QStringLiteral("24000124AP"));
+        for (int i = 0; i < images; ++i)
+            job.addImage({QStringLiteral("Comentário %1").arg(i + 1),
+                          picture(QStringLiteral("img%1.jpg").arg(i), QSize(160 + 8 * i, 120), QColor::fromHsv(40 * i, 255, 200)), {}});
+        if (isSigned)
+            job.setSignaturePicturePath(picture(QStringLiteral("assinatura.png"), QSize(90, 30), Qt::darkBlue));
+        QCOMPARE(job.imageFieldCount(), qMax(6, images));
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        const QString pdf = m_dir.filePath(QStringLiteral("imagens%1.pdf").arg(layout));
+        QVERIFY2(job.exportPdf(pdf, &error), qPrintable(error));
+        QCOMPARE(imageCount(pdf), images + (isSigned ? 1 : 0));
+        const QString text = pdfText(pdf);
+        for (int i = 0; i < images; ++i)
+            QVERIFY(text.contains(QStringLiteral("Comentário %1").arg(i + 1)));
+        // Widths in the listing follow the order of the images.
+        const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        int seen = 0;
+        for (const QString &l : lines) {
+            const QStringList cols = l.simplified().split(QLatin1Char(' '));
+            if (cols.value(2) != QStringLiteral("image") || seen >= images)
+                continue;
+            if (cols.value(3).toInt() == 90)
+                continue;   // the signature
+            QCOMPARE(cols.value(3).toInt(), 160 + 8 * seen);
+            ++seen;
+        }
+        QCOMPARE(seen, images);
+    }
+
+    void signaturePosition()
+    {
+        PrintJob job;
+        job.setPageLayout(QString(), PrintJob::DescriptiveLayout);
+        job.setSignatureLeft(QStringLiteral("3"));
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        auto &t = const_cast<ReportTemplate &>(job.reportTemplate());
+        QCOMPARE(t.findObject(QStringLiteral("ASSINATURA"))->box.left(), 30.0);
+        QCOMPARE(t.findObject(QStringLiteral("RESPONSÁVEL"))->box.left(), 30.0);
+        QVERIFY(t.findObject(QStringLiteral("DIAGNÓSTICO"))->box.left() != 30.0);
+    }
+};
+
+QTEST_MAIN(tst_PrintJob)
+#include "tst_printjob.moc"
