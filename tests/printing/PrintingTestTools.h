@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -20,4 +21,25 @@ inline QString runTool(const QString &program, const QStringList &args, int *exi
 inline bool haveTool(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// A self-signed certificate and its key in a PKCS#12 file, made with the openssl command.
+inline bool makeTestPkcs12(const QString &folder, const QString &p12, const QString &password)
+{
+    int rc = 0;
+    runTool(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+             QStringLiteral("-keyout"), folder + QStringLiteral("/key.pem"), QStringLiteral("-out"), folder + QStringLiteral("/cert.pem"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=Dr Assinante"), QStringLiteral("-days"), QStringLiteral("2")},
+            &rc);
+    if (rc != 0)
+        return false;
+    runTool(QStringLiteral("openssl"),
+            {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"), folder + QStringLiteral("/key.pem"),
+             QStringLiteral("-in"), folder + QStringLiteral("/cert.pem"), QStringLiteral("-out"), p12, QStringLiteral("-passout"),
+             QStringLiteral("pass:") + password},
+            &rc);
+    QFile::remove(folder + QStringLiteral("/key.pem"));
+    QFile::remove(folder + QStringLiteral("/cert.pem"));
+    return rc == 0;
 }

@@ -1,0 +1,163 @@
+#include "PdfDigitalSignature.h"
+
+#include "PdfSigner.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+const QString PdfDigitalSignature::AskText =
+    QStringLiteral("Por favor, digite a senha da assinatura digital e clique em 'OK'.\n"
+                   "Clicando em 'Cancelar' o exame continuará assinado porém sem a assinatura digital.");
+const QString PdfDigitalSignature::RetryText =
+    QStringLiteral("Senha inválida!! Por favor, digite a senha da assinatura digital e clique em 'OK'.\n"
+                   "Clicando em 'Cancelar' o exame continuará assinado porém sem a assinatura digital..");
+
+namespace {
+
+void wipe(QString &s)
+{
+    s.fill(QLatin1Char('\0'));
+    s.clear();
+}
+
+QString fileErrorTail(const QFile &f)
+{
+    return QStringLiteral("\r\n\r\n") + QString::number(int(f.error())) + QStringLiteral(" - ") + f.errorString();
+}
+
+} // namespace
+
+void SignaturePasswordHolder::hold(int signerId, const QString &password, const QDateTime &typedAt)
+{
+    clear();
+    m_signerId = signerId;
+    m_password = password;
+    m_typedAt = typedAt;
+    m_held = true;
+}
+
+std::optional<QString> SignaturePasswordHolder::password(int signerId) const
+{
+    if (!m_held || signerId != m_signerId)
+        return std::nullopt;
+    return m_password;
+}
+
+bool SignaturePasswordHolder::mustAsk(int signerId, int passwordMode, const QDateTime &now) const
+{
+    if (!password(signerId))
+        return true;
+    int hours = -1;
+    switch (passwordMode) {
+    case 1:
+        return true;
+    case 2:
+        hours = 0;
+        break;
+    case 3:
+    case 4:
+        hours = 1;
+        break;
+    default:
+        return false;
+    }
+    return m_typedAt.secsTo(now) >= qint64(hours) * 3600;
+}
+
+void SignaturePasswordHolder::clear()
+{
+    wipe(m_password);
+    m_held = false;
+    m_signerId = 0;
+    m_typedAt = {};
+}
+
+PdfDigitalSignature::PdfDigitalSignature(SignaturePasswordHolder &holder, PasswordPrompt prompt)
+    : m_holder(holder), m_prompt(std::move(prompt)), m_clock([] { return QDateTime::currentDateTime(); }) {}
+
+QString PdfDigitalSignature::timedName(const QString &pdfPath, const QString &suffix)
+{
+    QString name = pdfPath;
+    return name.replace(QRegularExpression(QStringLiteral("\\.pdf$"), QRegularExpression::CaseInsensitiveOption),
+                        QLatin1Char('_') + suffix + QStringLiteral(".pdf"));
+}
+
+bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const DigitalSignatureSettings &settings)
+{
+    m_error.clear();
+    if (!QFile::exists(pdfPath))
+        return false;
+    if (settings.certificateKind != DigitalSignatureSettings::CertificateFile) {
+        m_error = QStringLiteral("Ao assinar o PDF digitalmente, ocorreu o seguinte erro:\n\n")
+                  + QStringLiteral("Somente certificados em arquivo (PKCS#12) são suportados.");
+        return false;
+    }
+
+    QString password;
+    bool typed = false;
+    if (m_holder.mustAsk(signerId, settings.passwordMode, m_clock())) {
+        const std::optional<QString> answer = m_prompt(AskText);
+        if (!answer)
+            return false;
+        password = *answer;
+        typed = true;
+    } else {
+        password = *m_holder.password(signerId);
+    }
+
+    QString signedPath;
+    for (bool retried = false;;) {
+        PdfSigner signer;
+        signedPath = timedName(pdfPath, m_clock().toString(QStringLiteral("hhmmss")));
+        signer.setSourcePdfFileName(pdfPath);
+        signer.setDestPdfFileName(signedPath);
+        signer.setVisibleSign(false);
+        signer.setPfxFileName(settings.certificate);
+        signer.setPfxPassword(password);
+        if (signer.signWithCertificateInFile()) {
+            if (typed)
+                m_holder.hold(signerId, password, m_clock());
+            wipe(password);
+            break;
+        }
+        if (signer.errorNumber() == PdfSigner::WrongPasswordError && !typed)
+            m_holder.clear();   // a held password that no longer opens the certificate is useless
+        if (signer.errorNumber() == PdfSigner::WrongPasswordError && typed && !retried) {
+            retried = true;
+            wipe(password);
+            const std::optional<QString> answer = m_prompt(RetryText);
+            if (!answer)
+                return false;
+            password = *answer;
+            continue;
+        }
+        wipe(password);
+        m_error = QStringLiteral("Ao assinar o PDF digitalmente, ocorreu o seguinte erro:\n\n") + signer.errorString();
+        return false;
+    }
+
+    // The signed copy takes the original's place.
+    const QString temporary = timedName(pdfPath, m_clock().toString(QStringLiteral("hhmmss_remover")));
+    QFile original(pdfPath);
+    if (!original.rename(temporary)) {
+        m_error = QStringLiteral("Ao renomear '") + pdfPath + QStringLiteral("' para '") + temporary
+                  + QStringLiteral("', ocorreu o seguinte erro:") + fileErrorTail(original);
+        QFile::remove(signedPath);
+        return false;
+    }
+    QFile signedFile(signedPath);
+    if (!signedFile.rename(pdfPath)) {
+        m_error = QStringLiteral("Ao renomear '") + signedPath + QStringLiteral("' para '") + pdfPath
+                  + QStringLiteral("', ocorreu o seguinte erro:") + fileErrorTail(signedFile);
+        QFile::rename(temporary, pdfPath);
+        QFile::remove(signedPath);
+        return false;
+    }
+    QFile old(temporary);
+    if (!old.remove()) {
+        m_error = QStringLiteral("Ao remover o arquivo '") + temporary + QStringLiteral("', ocorreu o seguinte erro:")
+                  + fileErrorTail(old);
+        return false;
+    }
+    return true;
+}
