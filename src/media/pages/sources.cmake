@@ -1,0 +1,3 @@
+# Report pages and image layouts, logic without widgets (paths relative to src/media).
+list(APPEND MEDIA_PAGE_SOURCES
+  pages/PageLayout.cpp pages/PageLayout.h)
