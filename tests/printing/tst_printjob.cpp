@@ -5,7 +5,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
+#include "SettingsStore.h"
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -273,6 +278,35 @@ private Q_SLOTS:
             ++seen;
         }
         QCOMPARE(seen, images);
+    }
+
+    void previewKeepsItsZoom()
+    {
+        PrintJob job;
+        job.setPageLayout(QString(), PrintJob::DescriptiveLayout);
+        job.setExamNumber(QStringLiteral("24000123AP"));
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        SettingsStore settings(m_dir.filePath(QStringLiteral("vellumar.ini")));
+        settings.setNumber(SettingKeys::PrintPreviewZoom, 80);
+
+        QString title;
+        double shownZoom = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            auto *view = dialog->findChild<QPrintPreviewWidget *>();
+            QVERIFY(view);
+            shownZoom = view->zoomFactor();
+            view->setZoomFactor(1.5);
+            dialog->reject();
+        });
+        QVERIFY(!job.preview(nullptr, &settings));   // closed without printing
+        QCOMPARE(title, QStringLiteral("Pré-visualização da impressão"));
+        QCOMPARE(shownZoom, 0.8);
+        QCOMPARE(settings.number(SettingKeys::PrintPreviewZoom), 150);
+        QVERIFY(job.lastPageCount() >= 1);
     }
 
     void signaturePosition()
