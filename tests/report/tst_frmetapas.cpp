@@ -152,7 +152,8 @@ void tst_frmEtapas::readyMark_data()
         "etapas posteriores estiverem marcadas como prontas.");
     const QString signedText = QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida.");
     for (const QString &engine : TestDatabases::engines()) {
-        const char *e = qPrintable(engine);
+        const QByteArray name = engine.toUtf8();
+        const char *e = name.constData();
         QTest::addRow("%s: free order, mark the last", e) << engine << false << false << QList<int>{} << 2 << true << QString();
         QTest::addRow("%s: order, mark the first", e) << engine << true << false << QList<int>{} << 0 << true << QString();
         QTest::addRow("%s: order, mark with previous open", e) << engine << true << false << QList<int>{} << 1 << true << previous;
@@ -250,7 +251,8 @@ void tst_frmEtapas::permitRules_data()
     QTest::addColumn<bool>("previousReady");
     QTest::addColumn<bool>("editable");
     for (const QString &engine : TestDatabases::engines()) {
-        const char *e = qPrintable(engine);
+        const QByteArray name = engine.toUtf8();
+        const char *e = name.constData();
         QTest::addRow("%s: 1 after-signed permission", e) << engine << 2 << 1 << true << true << true << false << true;
         QTest::addRow("%s: 2 level 3 on a signed exam", e) << engine << 0 << 3 << true << true << false << false << true;
         QTest::addRow("%s: 3 ready", e) << engine << 0 << -1 << true << false << false << false << false;

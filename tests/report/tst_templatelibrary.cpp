@@ -22,7 +22,8 @@ void tst_TemplateLibrary::fill_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("titles");
     for (const QString &engine : TestDatabases::engines()) {
-        const char *e = qPrintable(engine);
+        const QByteArray name = engine.toUtf8();
+        const char *e = name.constData();
         QTest::addRow("%s: stage, in folded order", e) << engine << false << 0 << QString()
             << QStringList{QStringLiteral("Ácido"), QStringLiteral("Biópsia gástrica"), QStringLiteral("Citológico normal"),
                            QStringLiteral("Peça 100% livre")};

@@ -15,6 +15,12 @@ SqlDialect dialectOf(const QString &connection)
     return Database::dialectOf(ConnectionHolder::database(connection));
 }
 
+// Plain twins are never null: an empty text is written as such.
+QString orEmpty(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 } // namespace
 
 TemplateRecord::TemplateRecord(const QString &connectionName)
@@ -110,7 +116,7 @@ bool TemplateRecord::insert(int userId)
     if (!runner.run(QStringLiteral("INSERT INTO Modelo (Título, ID_Etapa_Configuração, Modelo_Tipo, Código, Modelo, Modelo_RTF, "
                                    "Procedimento, Procedimento_RTF, ID_Usuário_Alteração, Data_Alteração) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {title.trimmed(), stageConfigurationId, kind, noCode, text, textRtf, auxiliary, auxiliaryRtf, userId,
+                    {title.trimmed(), stageConfigurationId, kind, noCode, orEmpty(text), textRtf, orEmpty(auxiliary), auxiliaryRtf, userId,
                      QDateTime::currentDateTime()})) {
         setError(runner.lastErrorNumber(), runner.lastErrorText());
         return false;
@@ -135,7 +141,7 @@ bool TemplateRecord::update(int userId)
     if (!runner.run(QStringLiteral("UPDATE Modelo SET Título = ?, ID_Etapa_Configuração = ?, Modelo_Tipo = ?, Código = ?, "
                                    "Modelo = ?, Modelo_RTF = ?, Procedimento = ?, Procedimento_RTF = ?, "
                                    "ID_Usuário_Alteração = ?, Data_Alteração = ? WHERE ID_Modelo = ?"),
-                    {title.trimmed(), stageConfigurationId, kind, noCode, text, textRtf, auxiliary, auxiliaryRtf, userId,
+                    {title.trimmed(), stageConfigurationId, kind, noCode, orEmpty(text), textRtf, orEmpty(auxiliary), auxiliaryRtf, userId,
                      QDateTime::currentDateTime(), m_id})) {
         setError(runner.lastErrorNumber(), runner.lastErrorText());
         return false;
