@@ -2,4 +2,5 @@
 list(APPEND MEDIA_PAGE_SOURCES
   pages/PageLayout.cpp pages/PageLayout.h
   pages/ZazudUroduLayouts.cpp pages/ZazudUroduLayouts.h
-  pages/clsLaudo.cpp pages/clsLaudo.h)
+  pages/clsLaudo.cpp pages/clsLaudo.h
+  pages/ExamPages.cpp pages/ExamPages.h)

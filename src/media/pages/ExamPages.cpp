@@ -1,0 +1,282 @@
+#include "ExamPages.h"
+
+#include "BasVellumar.h"
+#include "Database.h"
+#include "MessageService.h"
+#include "SqlDialect.h"
+#include "ZazudUroduLayouts.h"
+#include "datalibrary/TransactionScope.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// The rows that hang on an image id and must follow it to its new row.
+struct Dependent {
+    const char *table;
+    const char *message;
+};
+const Dependent kDependents[] = {
+    {"ApliqueXML", "Ao atualizar id do apliqueXML, ocorreu o seguinte erro:"},
+    {"Aplique", "Ao atualizar id do Aplique, ocorreu o seguinte erro:"},
+    {"Exame_Imagem_Original", "Ao atualizar id do Exame_Imagem_Original, ocorreu o seguinte erro:"},
+    {"Exame_Imagem_Backup", "Ao atualizar id do Exame_Imagem_Backup, ocorreu o seguinte erro:"},
+};
+
+} // namespace
+
+ExamPages::ExamPages(const QSqlDatabase &db, Context context)
+    : m_db(db)
+    , m_context(std::move(context))
+{
+}
+
+QString ExamPages::storedName(const QString &fullPath)
+{
+    QString path = fullPath.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void ExamPages::showFailure(const QString &context, const QSqlError &error)
+{
+    Messages::error(context, error.nativeErrorCode().toLongLong(), error.text());
+}
+
+bool ExamPages::exec(QSqlQuery &query, const QString &context)
+{
+    if (query.exec())
+        return true;
+    showFailure(context, query.lastError());
+    return false;
+}
+
+qint64 ExamPages::insertedId(QSqlQuery &query)
+{
+    // PostgreSQL answers lastInsertId() with a query of its own; a failure there
+    // must not abort the surrounding transaction, hence the savepoint.
+    if (!Database::isServer(m_db))
+        return query.lastInsertId().toLongLong();
+    TransactionScope guard(m_db);
+    if (!guard.begin())
+        return 0;
+    const QVariant id = query.lastInsertId();
+    if (!id.isValid()) {
+        guard.rollback();
+        return 0;
+    }
+    guard.commit();
+    return id.toLongLong();
+}
+
+qint64 ExamPages::Retorna_Id_Pagina_Geral()
+{
+    QSqlQuery find(m_db);
+    find.prepare(QStringLiteral("SELECT ID_Página FROM Exame_Página WHERE Número_Exame = ? AND Num_Página = -1 "
+                                "ORDER BY ID_Página"));
+    find.addBindValue(m_context.examNumber);
+    if (!find.exec()) {
+        showFailure(QString(), find.lastError());
+        return 0;
+    }
+    if (find.next()) {
+        const qint64 id = find.value(0).toLongLong();
+        find.finish();
+        return id;
+    }
+    QSqlQuery insert(m_db);
+    insert.prepare(QStringLiteral("INSERT INTO Exame_Página (Número_Exame, Num_Layout, Num_Página, ID_Usuário) "
+                                  "VALUES (?, -1, -1, ?)"));
+    insert.addBindValue(m_context.examNumber);
+    insert.addBindValue(m_context.userId);
+    if (!insert.exec()) {
+        showFailure(QString(), insert.lastError());
+        return 0;
+    }
+    const qint64 id = insertedId(insert);
+    if (id <= 0)
+        Messages::error(QString(), 0, QStringLiteral("ID_Página"));
+    return id;
+}
+
+bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds)
+{
+    clsZazudUroduLayouts layouts;
+    if (!layouts.LerXML(document))
+        return false;
+
+    const qint64 generalPage = Retorna_Id_Pagina_Geral();
+    if (generalPage <= 0)
+        return false;
+
+    TransactionScope transaction(m_db);
+    if (!transaction.begin()) {
+        showFailure(QString(), transaction.lastError());
+        return false;
+    }
+    QHash<qint64, qint64> moved;
+
+    QSqlQuery all(m_db);
+    all.prepare(QStringLiteral("UPDATE Exame_Imagem SET ID_Página = ? WHERE ID_Página IN "
+                               "(SELECT ID_Página FROM Exame_Página WHERE Número_Exame = ?)"));
+    all.addBindValue(generalPage);
+    all.addBindValue(m_context.examNumber);
+    if (!exec(all, QStringLiteral("Ao associar as imagens à página padrão, ocorreu o seguinte erro:")))
+        return false;
+
+    QSqlQuery pages(m_db);
+    pages.prepare(QStringLiteral("DELETE FROM Exame_Página WHERE Número_Exame = ? AND ID_Página <> ?"));
+    pages.addBindValue(m_context.examNumber);
+    pages.addBindValue(generalPage);
+    if (!exec(pages, QStringLiteral("Ao remover as páginas do exame, ocorreu o seguinte erro:")))
+        return false;
+
+    for (int i = 1; i <= layouts.Count(); ++i) {
+        const clsZazudUroduLayout &layout = layouts.Item(i);
+        const QString pageContext = QStringLiteral("Ao salvar a página %1, ocorreu o seguinte erro:").arg(i);
+        QSqlQuery page(m_db);
+        page.prepare(QStringLiteral("INSERT INTO Exame_Página (Número_Exame, Num_Página, Num_Layout, ID_Usuário) "
+                                    "VALUES (?, ?, ?, ?)"));
+        page.addBindValue(m_context.examNumber);
+        page.addBindValue(i);
+        page.addBindValue(layout.Num_Layout);
+        page.addBindValue(m_context.userId);
+        if (!exec(page, pageContext))
+            return false;
+        const qint64 pageId = insertedId(page);
+        if (pageId <= 0) {
+            Messages::error(pageContext, 0, QStringLiteral("ID_Página"));
+            return false;
+        }
+
+        for (const clsZazudUroduLayoutOBJ &obj : layout.OBJs()) {
+            if (clsZazudUroduLayouts::isUndefined(obj.Caminho))
+                continue;
+            // Only this exam's rows: a name alone could match another exam's image.
+            QSqlQuery found(m_db);
+            found.prepare(QStringLiteral("SELECT I.* FROM Exame_Imagem I INNER JOIN Exame_Página P "
+                                         "ON P.ID_Página = I.ID_Página WHERE P.Número_Exame = ? "
+                                         "AND I.Imagem_Path = ? ORDER BY I.ID_Imagem"));
+            found.addBindValue(m_context.examNumber);
+            found.addBindValue(storedName(obj.Caminho));
+            if (!exec(found, QString()))
+                return false;
+            if (!found.next()) {
+                transaction.rollback();
+                Messages::warn(QStringLiteral("No banco de dados não foi localizado a imagem '%1', portanto não será "
+                                              "possível salvar o layout das páginas.")
+                                   .arg(obj.Caminho));
+                return false;
+            }
+            const QSqlRecord row = found.record();
+            found.finish();
+            const qint64 oldId = row.value(QStringLiteral("ID_Imagem")).toLongLong();
+
+            QSqlQuery remove(m_db);
+            remove.prepare(QStringLiteral("DELETE FROM Exame_Imagem WHERE ID_Imagem = ?"));
+            remove.addBindValue(oldId);
+            if (!exec(remove, QStringLiteral("Ao desassociar a imagem '%1' da página padrão, ocorreu o seguinte erro:")
+                                  .arg(obj.Caminho)))
+                return false;
+
+            // Every data column is copied, so columns added later travel too.
+            QStringList columns, marks;
+            QVariantList values;
+            for (int c = 0; c < row.count(); ++c) {
+                const QString name = row.fieldName(c);
+                if (name.compare(QStringLiteral("ID_Imagem"), Qt::CaseInsensitive) == 0)
+                    continue;
+                columns << name;
+                marks << QStringLiteral("?");
+                values << (name.compare(QStringLiteral("ID_Página"), Qt::CaseInsensitive) == 0 ? QVariant(pageId)
+                                                                                               : row.value(c));
+            }
+            QSqlQuery insert(m_db);
+            insert.prepare(QStringLiteral("INSERT INTO Exame_Imagem (%1) VALUES (%2)")
+                               .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            for (const QVariant &value : std::as_const(values))
+                insert.addBindValue(value);
+            const QString insertContext = QStringLiteral("Ao associar a imagem '%1' à página '%2' , ocorreu o seguinte erro:")
+                                              .arg(obj.Caminho)
+                                              .arg(i);
+            if (!exec(insert, insertContext))
+                return false;
+            const qint64 newId = insertedId(insert);
+            if (newId <= 0) {
+                Messages::error(insertContext, 0, QStringLiteral("ID_Imagem"));
+                return false;
+            }
+
+            for (const Dependent &dependent : kDependents) {
+                QSqlQuery follow(m_db);
+                follow.prepare(QStringLiteral("UPDATE %1 SET Id_Imagem = ? WHERE Id_Imagem = ?")
+                                   .arg(QLatin1String(dependent.table)));
+                follow.addBindValue(newId);
+                follow.addBindValue(oldId);
+                if (!exec(follow, QString::fromUtf8(dependent.message)))
+                    return false;
+            }
+            // An image placed twice moves twice: report where it ends up.
+            const qint64 first = moved.key(oldId, oldId);
+            moved.remove(first);
+            moved.insert(first, newId);
+        }
+    }
+
+    if (!transaction.commit()) {
+        showFailure(QString(), transaction.lastError());
+        return false;
+    }
+    if (newIds)
+        *newIds = moved;
+    return true;
+}
+
+QString ExamPages::Nome_Imagem_Laudo() const
+{
+    const QString prefix = m_context.examNumber.trimmed();
+    if (!prefix.isEmpty() && !BasVellumar::IsValidPlainName(prefix))
+        return {};
+    const QString extension = QStringLiteral(".jpg");
+
+    // Files are matched by exact shape, never through a pattern built from data.
+    QSet<QString> taken;
+    const QStringList files = QDir(m_context.imagesFolder).entryList(QDir::Files);
+    for (const QString &file : files) {
+        if (file.size() == prefix.size() + 3 + extension.size() && file.startsWith(prefix, Qt::CaseInsensitive)
+            && file.endsWith(extension, Qt::CaseInsensitive))
+            taken.insert(file.mid(prefix.size(), 3));
+    }
+
+    const SqlDialect dialect = Database::dialectOf(m_db);
+    QSqlQuery rows(m_db);
+    rows.prepare(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem WHERE %1 LIKE ?%2")
+                     .arg(dialect.folded(QStringLiteral("Imagem_Path")), SqlDialect::likeEscapeClause()));
+    rows.addBindValue(SqlDialect::foldText(SqlDialect::escapeLike(prefix)) + QLatin1Char('%'));
+    if (!rows.exec()) {
+        Messages::error(QString(), rows.lastError().nativeErrorCode().toLongLong(), rows.lastError().text());
+        return {};
+    }
+    while (rows.next()) {
+        const QString name = rows.value(0).toString().trimmed();
+        if (name.size() == prefix.size() + 3 + extension.size() && name.startsWith(prefix, Qt::CaseInsensitive)
+            && name.endsWith(extension, Qt::CaseInsensitive))
+            taken.insert(name.mid(prefix.size(), 3));
+    }
+
+    for (int n = 1; n <= 999; ++n) {
+        const QString digits = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (taken.contains(digits))
+            continue;
+        if (!m_context.localVideoFolder.isEmpty()
+            && QFileInfo::exists(m_context.localVideoFolder + prefix + digits + QStringLiteral(".avi")))
+            continue;
+        return m_context.imagesFolder + prefix + digits + extension;
+    }
+    return {};
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+// The pages of one exam in the database: the general page that holds the
+// unplaced images, saving the arrangement the page canvas hands back, and the
+// name of the next image file.
+class ExamPages
+{
+public:
+    struct Context {
+        QString examNumber;
+        int userId = 0;
+        QString imagesFolder;       // ends with '/'
+        QString localVideoFolder;   // ends with '/'
+    };
+
+    ExamPages(const QSqlDatabase &db, Context context);
+
+    // Retorna_Id_Página_Geral: the general page's ID_Página, created on demand;
+    // 0 after showing the failure.
+    qint64 Retorna_Id_Pagina_Geral();
+
+    // Layouts_Salvar: rewrites the exam's report pages from the document in one
+    // transaction. Placed images get new rows in slot order; their overlay,
+    // unedited-copy and backup rows follow the new id, and each keeps the user
+    // who stored it. On success `newIds` maps each moved image's old id to its
+    // new one (the strip's tags are refreshed by id). On any failure nothing
+    // changes and false is returned; a document that is not XML is ignored
+    // silently.
+    bool Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds = nullptr);
+
+    // Nome_Imagem_Laudo: ImagesFolder + exam number + three digits + ".jpg" for
+    // the first number whose name is used by no image file, no local clip and
+    // no image row. Empty when none of 001 to 999 is free or the exam number
+    // cannot be part of a file name: the caller refuses to store the image.
+    QString Nome_Imagem_Laudo() const;
+
+    // The stored image name of a full path: the file name without folder.
+    static QString storedName(const QString &fullPath);
+
+private:
+    bool exec(class QSqlQuery &query, const QString &context);
+    qint64 insertedId(class QSqlQuery &query);
+    void showFailure(const QString &context, const QSqlError &error);
+
+    QSqlDatabase m_db;
+    Context m_context;
+};
