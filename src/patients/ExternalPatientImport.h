@@ -28,7 +28,7 @@ public:
 
     // The plan as the register keeps it: its first 30 characters, or the
     // spelling already registered for them (case and accents ignored).
-    // Adds it when missing; false after the Part's message.
+    // Adds it when missing; false after its message.
     bool registerPlan(const QString &name, QString *stored);
     static QString planKey(const QString &name);
 

@@ -32,7 +32,7 @@ bool Integracao_CriarExameValidar(const Attendance &attendance, int *examType);
 bool DICOM_CriarExameValidar(const WorklistItem &item, int *examType);
 
 // The modalities the clinic's exam types are mapped to, upper-cased; false
-// after the Part's message when the query failed or there is none.
+// after its message when the query failed or there is none.
 bool clinicModalities(int clinicId, QStringList *modalities);
 
 // The patient of a worklist step as an external patient: the patient id is
