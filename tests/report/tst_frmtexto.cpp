@@ -58,6 +58,8 @@ private Q_SLOTS:
     void specialFields();
     void viewModes();
     void lockedReportIsNotFormatted();
+    void listClickOnReport_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void listClickOnReport();
 };
 
 namespace {
@@ -772,6 +774,51 @@ void tst_frmTexto::lockedReportIsNotFormatted()
     QVERIFY(!text->insertButton()->isEnabled());
     QVERIFY(stages.Sair());
     QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo_RTF FROM Exame_Etapa")).toString(), RichText::rtf(doc));
+}
+
+void tst_frmTexto::listClickOnReport()
+{
+    QFETCH(QString, engine);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    const QList<int> configs = fx.addStageGroup({{QStringLiteral("Macroscopia")}});
+    const int a = fx.addTemplate(configs.at(0), QStringLiteral("Achado A"), 0, {}, {QStringLiteral("Achado A.")});
+    fx.addTemplate(configs.at(0), QStringLiteral("Achado B"), 0, {}, {QStringLiteral("Achado B.")});
+    const QList<int> ids = fx.addExam(QStringLiteral("24000001AP"));
+    QTextDocument doc;
+    RichText::load(&doc, QString());
+    QTextCursor(&doc).insertText(QStringLiteral("Início. "));
+    QVERIFY(fx.setStage(ids.at(0), QStringLiteral("Descritivo_RTF"), RichText::rtf(doc)));
+    frmEtapas stages;
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP")));
+    stages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stages));
+    frmTexto *text = textOf(stages);
+    QCOMPARE(text->tab(), int(frmTexto::TabReport));
+    QTextCursor end(text->reportBox()->document());
+    end.movePosition(QTextCursor::End);
+    text->reportBox()->setTextCursor(end);
+
+    // A click on the report tab offers to insert the template; Cancel leaves the text.
+    const QString offer = QStringLiteral("Tem certeza que deseja adicionar o modelo no texto descritivo?");
+    messages.answer(MessageService::Cancel);
+    text->templateList()->setCurrentRow(1);
+    QCOMPARE(messages.texts(), QStringList{offer});
+    QCOMPARE(messages.shown().first().buttons, MessageService::Ok | MessageService::Cancel);
+    QCOMPARE(text->reportBox()->toPlainText(), QStringLiteral("Início. "));
+    // F7 offers the selected one again; OK inserts it at the caret.
+    messages.clear();
+    messages.answer(MessageService::Ok);
+    QTest::keyClick(text->reportBox(), Qt::Key_F7);
+    QCOMPARE(messages.texts(), QStringList{offer});
+    QCOMPARE(text->reportBox()->toPlainText(), QStringLiteral("Início. Achado B."));
+
+    // A template removed by another workstation is noticed and the list refilled.
+    messages.clear();
+    QVERIFY(fx.exec(QStringLiteral("DELETE FROM Modelo WHERE ID_Modelo = ?"), {a}));
+    text->templateList()->setCurrentRow(0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Não foi localizado o modelo, a lista será repreenchida.")});
+    QCOMPARE(listed(text), QStringList{QStringLiteral("Achado B")});
 }
 
 QTEST_MAIN(tst_frmTexto)

@@ -553,8 +553,7 @@ void frmTexto::selectTemplate(int row, bool fromUser)
         return;
     }
     const int id = row >= 0 && row < m_list->count() ? m_list->item(row)->data(Qt::UserRole).toInt() : 0;
-    loadCurrentTemplate(id);
-    if (id != 0 && m_current.id() == 0)
+    if (!loadCurrentTemplate(id))
         return;  // gone: the list was refilled
     if (fromUser && m_current.id() != 0 && tab() == TabReport && !m_report->isReadOnly()
         && Messages::show(QStringLiteral("Tem certeza que deseja adicionar o modelo no texto descritivo?"), Messages::defaultTitle(),
@@ -566,7 +565,7 @@ void frmTexto::selectTemplate(int row, bool fromUser)
         handleFunctionKey(Qt::Key_F5);
 }
 
-void frmTexto::loadCurrentTemplate(int templateId)
+bool frmTexto::loadCurrentTemplate(int templateId)
 {
     if (templateId == 0) {
         m_current.clear();
@@ -578,11 +577,12 @@ void frmTexto::loadCurrentTemplate(int templateId)
             Messages::warn(QStringLiteral("Não foi localizado o modelo, a lista será repreenchida."));
             Modelo_Lista_Preencher(0);
         }
-        return;
+        return false;
     }
     m_template->setRtf(m_current.textRtf);
     m_auxiliary->setRtf(m_current.auxiliaryRtf);
     m_reportAuxiliary->setRtf(m_current.auxiliaryRtf);
+    return true;
 }
 
 bool frmTexto::Modelo_Control_Salvar()

@@ -114,7 +114,8 @@ private:
     void applyPadlock();
     void leaveNewTemplateMode();
     void setTemplatesUnlocked(bool unlocked);
-    void loadCurrentTemplate(int templateId);
+    // False when the template is gone (the list is refilled) or could not be read.
+    bool loadCurrentTemplate(int templateId);
     void refillFromSearch();
     void insertIntoReport(const QString &rtf);
     void boxGainedFocus(RichTextBox *box);
