@@ -38,7 +38,7 @@ const QStringList &ConfigReader::textNames()
     static const QStringList names{
         QStringLiteral("MainConnectionString"), QStringLiteral("LocalConnectionString"),
         QStringLiteral("StyleKey"), QStringLiteral("SessionLoginText"), QStringLiteral("SessionLoginNumber"),
-        QStringLiteral("SecretKeyFile"),
+        QStringLiteral("SecretKeyFile"), QStringLiteral("ExternalPatientConnectionString"),
     };
     return names;
 }

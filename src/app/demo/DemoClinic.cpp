@@ -4,6 +4,7 @@
 #include "DemoContent.h"
 #include "DemoPictures.h"
 #include "DemoRtf.h"
+#include "Soundex.h"
 #include "datalibrary/QueryRunner.h"
 #include "datalibrary/TransactionScope.h"
 #include "schema/Schema.h"
@@ -451,9 +452,9 @@ public:
                  {QStringLiteral("Nome_Meio"), p.middle},
                  {QStringLiteral("Nome_Último"), p.last},
                  {QStringLiteral("Nome_Completo"), fullName(p)},
-                 {QStringLiteral("Nome_Soundex"), soundex(p.first)},
-                 {QStringLiteral("Nome_Meio_Soundex"), soundex(p.middle)},
-                 {QStringLiteral("Nome_Último_Soundex"), soundex(p.last)},
+                 {QStringLiteral("Nome_Soundex"), Soundex::code(p.first)},
+                 {QStringLiteral("Nome_Meio_Soundex"), Soundex::code(p.middle)},
+                 {QStringLiteral("Nome_Último_Soundex"), Soundex::code(p.last)},
                  {QStringLiteral("RG"), p.rg},
                  {QStringLiteral("CIC"), cpf(p.cpfBase)},
                  {QStringLiteral("Endereço"), p.street},

@@ -483,43 +483,4 @@ QString cpf(const QString &nineDigits)
         + digits.mid(9, 2);
 }
 
-QString soundex(const QString &name)
-{
-    const QString folded = SqlDialect::foldText(name).toUpper();
-    auto codeOf = [](QChar c) -> QChar {
-        switch (c.unicode()) {
-        case 'B': case 'F': case 'P': case 'V': return u'1';
-        case 'C': case 'G': case 'J': case 'K': case 'Q': case 'S': case 'X': case 'Z': return u'2';
-        case 'D': case 'T': return u'3';
-        case 'L': return u'4';
-        case 'M': case 'N': return u'5';
-        case 'R': return u'6';
-        case 'H': case 'W': return u'-';   // transparent: letters either side with one code count once
-        default: return u'0';              // vowels separate equal codes
-        }
-    };
-    QString out;
-    QChar last;
-    for (const QChar c : folded) {
-        if (c < u'A' || c > u'Z')
-            continue;
-        const QChar code = codeOf(c);
-        if (out.isEmpty()) {
-            out += c;
-            last = code;
-            continue;
-        }
-        if (code == u'-')
-            continue;
-        if (code != u'0' && code != last)
-            out += code;
-        last = code;
-        if (out.size() == 4)
-            break;
-    }
-    if (out.isEmpty())
-        return out;
-    return out.leftJustified(4, u'0');
-}
-
 } // namespace DemoContent

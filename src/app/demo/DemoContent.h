@@ -160,7 +160,4 @@ const QList<int> &profileAreas();
 QString fullName(const Patient &patient);
 // The CPF with its two check digits, written 000.000.000-00.
 QString cpf(const QString &nineDigits);
-// American Soundex of a name part (accents folded first): letter and three digits.
-QString soundex(const QString &name);
-
 } // namespace DemoContent

@@ -24,26 +24,6 @@ private Q_SLOTS:
         QCOMPARE(DemoContent::cpf(base), expected);
     }
 
-    void soundex_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("code");
-        QTest::newRow("short name padded") << QStringLiteral("Maria") << QStringLiteral("M600");
-        QTest::newRow("plain") << QStringLiteral("Santos") << QStringLiteral("S532");
-        QTest::newRow("h between equal codes") << QStringLiteral("Ashcraft") << QStringLiteral("A261");
-        QTest::newRow("vowel separates equal codes") << QStringLiteral("Tymczak") << QStringLiteral("T522");
-        QTest::newRow("first letter's code not repeated") << QStringLiteral("Pfister") << QStringLiteral("P236");
-        QTest::newRow("accents folded") << QStringLiteral("Conceição") << QStringLiteral("C522");
-        QTest::newRow("lower case") << QStringLiteral("oliveira") << QStringLiteral("O416");
-        QTest::newRow("empty") << QString() << QString();
-    }
-    void soundex()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, code);
-        QCOMPARE(DemoContent::soundex(name), code);
-    }
-
     void permissionItemsAreDistinct()
     {
         const QStringList &items = permissionItems();
