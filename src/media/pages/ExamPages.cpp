@@ -4,6 +4,8 @@
 #include "Database.h"
 #include "MessageService.h"
 #include "SqlDialect.h"
+#include "StringTable.h"
+#include "clsLaudo.h"
 #include "ZazudUroduLayouts.h"
 #include "datalibrary/TransactionScope.h"
 
@@ -235,6 +237,71 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
     if (newIds)
         *newIds = moved;
     return true;
+}
+
+bool ExamPages::Carrega_Pagina_Flash(clsLaudo &laudo, const QList<StripImage> &strip)
+{
+    if (m_context.examNumber.trimmed().isEmpty()) {
+        Messages::warn(st(158));
+        return false;
+    }
+    QSqlQuery pages(m_db);
+    pages.prepare(QStringLiteral("SELECT ID_Página, Num_Página, Num_Layout FROM Exame_Página "
+                                 "WHERE Número_Exame = ? AND Num_Página >= 1 ORDER BY Num_Página, ID_Página"));
+    pages.addBindValue(m_context.examNumber);
+    if (!pages.exec()) {
+        showFailure(QString(), pages.lastError());
+        return false;
+    }
+    struct Page {
+        qint64 id;
+        int number;
+        int layout;
+    };
+    QList<Page> found;
+    while (pages.next())
+        found << Page{pages.value(0).toLongLong(), pages.value(1).toInt(), pages.value(2).toInt()};
+    pages.finish();
+
+    clsZazudUroduLayouts layouts;
+    const bool newExam = found.isEmpty();
+    if (newExam) {
+        for (const QString &item : laudo.LayoutsPadraoObter().split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            layouts.Adicionar().Num_Layout = item.trimmed().toInt();
+        if (layouts.Count() == 0)
+            layouts.Adicionar().Num_Layout = 11;
+    } else {
+        // Pages 1, 2, 3, ... until one is missing; a page beyond a gap is not shown.
+        int expected = 1;
+        for (const Page &page : std::as_const(found)) {
+            if (page.number < expected)
+                continue;
+            if (page.number > expected)
+                break;
+            ++expected;
+            clsZazudUroduLayout &layout = layouts.Adicionar();
+            layout.Num_Layout = page.layout;
+            QSqlQuery images(m_db);
+            images.prepare(QStringLiteral("SELECT ID_Imagem, Imagem_Path FROM Exame_Imagem WHERE ID_Página = ? "
+                                          "ORDER BY ID_Imagem"));
+            images.addBindValue(page.id);
+            if (!images.exec()) {
+                showFailure(QString(), images.lastError());
+                return false;
+            }
+            while (images.next()) {
+                const qint64 id = images.value(0).toLongLong();
+                const QString name = images.value(1).toString().trimmed().toUpper();
+                for (const StripImage &thumbnail : strip) {
+                    const bool same = thumbnail.id > 0 ? thumbnail.id == id
+                                                       : storedName(thumbnail.path).toUpper() == name;
+                    if (same)
+                        layout.OBJs().Adicionar({QDir::cleanPath(QDir::fromNativeSeparators(thumbnail.path)), QString()});
+                }
+            }
+        }
+    }
+    return laudo.carregarLayoutsdoExame(layouts.Texto(), newExam);
 }
 
 QString ExamPages::Nome_Imagem_Laudo() const

@@ -3,7 +3,10 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QList>
 #include <QString>
+
+class clsLaudo;
 
 // The pages of one exam in the database: the general page that holds the
 // unplaced images, saving the arrangement the page canvas hands back, and the
@@ -18,7 +21,21 @@ public:
         QString localVideoFolder;   // ends with '/'
     };
 
+    // A thumbnail of the image strip: the image id and the full path of its tag.
+    struct StripImage {
+        qint64 id = 0;
+        QString path;
+    };
+
     ExamPages(const QSqlDatabase &db, Context context);
+
+    // Carrega_Página_Flash: builds the exam layouts document and hands it to
+    // the canvas. Report pages list, in slot order, the images the strip shows
+    // (matched by id, or by stored name for a thumbnail without one); an exam
+    // without report pages gets one empty page per default layout and is
+    // marked new. False after showing why when no exam is selected or the pages
+    // cannot be read.
+    bool Carrega_Pagina_Flash(clsLaudo &laudo, const QList<StripImage> &strip);
 
     // Retorna_Id_Página_Geral: the general page's ID_Página, created on demand;
     // 0 after showing the failure.

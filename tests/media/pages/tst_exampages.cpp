@@ -1,7 +1,9 @@
 #include "Database.h"
 #include "pages/ExamPages.h"
 #include "MessageService.h"
+#include "SettingsStore.h"
 #include "TestDatabases.h"
+#include "pages/clsLaudo.h"
 #include "schema/SchemaBuilder.h"
 
 #include <QDir>
@@ -165,6 +167,10 @@ private slots:
     void saveRefused();
     void imageName_data();
     void imageName();
+    void flashNewExam_data();
+    void flashNewExam();
+    void flashPages_data();
+    void flashPages();
 
 private:
     ExamPages::Context context(const QString &images = QStringLiteral("/img/"), const QString &videos = QString())
@@ -381,6 +387,88 @@ void TestExamPages::imageName()
 
     ExamPages pages(fresh.db(), context(images, videos));
     QCOMPARE(pages.Nome_Imagem_Laudo(), expected.isEmpty() ? QString() : images + expected);
+}
+
+void TestExamPages::flashNewExam_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" 3|5"))) << e << QStringLiteral("3|5")
+                                                               << doc(QStringLiteral("<layout id='3'></layout><layout id='5'></layout>"));
+        QTest::newRow(qPrintable(e + QStringLiteral(" 11|x"))) << e << QStringLiteral("11|x")
+                                                                << doc(QStringLiteral("<layout id='11'></layout>"));
+        QTest::newRow(qPrintable(e + QStringLiteral(" empty"))) << e << QString() << doc(QStringLiteral("<layout id='11'></layout>"));
+    }
+}
+
+// An exam with only its general page is new: one empty page per default layout.
+void TestExamPages::flashNewExam()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    VL_FRESH_DB(fresh, engine);
+    VL_SCHEMA(fresh);
+    Clinic clinic(fresh.db());
+    clinic.image(clinic.page(kExam, -1, -1), QStringLiteral("a.jpg"), false);
+    clinic.page(kOther, 1, 4);
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("s.ini")));
+    settings.setValue(QStringLiteral("ZazudUrodu"), QStringLiteral("layoutsPadrao"), setting);
+    clsLaudo laudo(&settings);
+
+    ExamPages pages(fresh.db(), context());
+    QVERIFY(pages.Carrega_Pagina_Flash(laudo, {{1, QStringLiteral("/img/a.jpg")}}));
+    QCOMPARE(laudo.obterLayoutsdoExame(), expected);
+    QVERIFY(laudo.documentoNovo());
+}
+
+void TestExamPages::flashPages_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// Report pages list the strip's images in slot order; a row without a
+// thumbnail adds nothing and a page after a gap in the numbering is not shown.
+void TestExamPages::flashPages()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_SCHEMA(fresh);
+    Clinic clinic(fresh.db());
+    clinic.image(clinic.page(kExam, -1, -1), QStringLiteral("g.jpg"), false);
+    const qint64 second = clinic.page(kExam, 2, 11);
+    const qint64 first = clinic.page(kExam, 1, 3);
+    const qint64 c = clinic.image(first, QStringLiteral("c.jpg"), false);
+    clinic.image(first, QStringLiteral("b.jpg"), false);
+    const qint64 a = clinic.image(first, QStringLiteral("A.JPG"), false);
+    clinic.image(clinic.page(kExam, 4, 6), QStringLiteral("z.jpg"), false);
+    clinic.image(second, QStringLiteral("x.jpg"), false);
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("s.ini")));
+    clsLaudo laudo(&settings);
+
+    ExamPages pages(fresh.db(), context());
+    const QList<ExamPages::StripImage> strip{
+        {a, QStringLiteral("/img//A.JPG")},
+        {0, QStringLiteral("/img/C.jpg")},             // no id: found by name
+        {a + 100, QStringLiteral("/img/a.jpg")},       // another image of that name
+        {0, QStringLiteral("/img/z.jpg")},
+        {c + 1000, QStringLiteral("/img/x.jpg")},       // id of no row of the page
+    };
+    QVERIFY(pages.Carrega_Pagina_Flash(laudo, strip));
+    QCOMPARE(laudo.obterLayoutsdoExame(),
+             doc(QStringLiteral("<layout id='3'><obj caminho='/img/C.jpg'/><obj caminho='/img/A.JPG'/></layout>"
+                                "<layout id='11'></layout>")));
+    QVERIFY(!laudo.documentoNovo());
+
+    ScriptedMessageService messages;
+    ExamPages none(fresh.db(), {QString(), kUser, QStringLiteral("/img/"), QString()});
+    QVERIFY(!none.Carrega_Pagina_Flash(laudo, strip));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Escolha um exame.")});
 }
 
 QTEST_GUILESS_MAIN(TestExamPages)
