@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -623,6 +624,16 @@ void frmEtapas::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     QTimer::singleShot(200, this, &frmEtapas::firstFocus);
+}
+
+void frmEtapas::closeEvent(QCloseEvent *event)
+{
+    if (!FormFechar()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+    Q_EMIT left();
 }
 
 void frmEtapas::firstFocus()

@@ -112,6 +112,8 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Closing the window is leaving it; refused while the stage window cannot save.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void fillList();

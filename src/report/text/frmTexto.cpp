@@ -261,13 +261,13 @@ void frmTexto::buildWindow()
     m_tabs->addTab(reportPage, st(4710));
     m_tabs->addTab(m_specialPage, st(4711));
 
+    // The view modes sit beside the tabs they arrange.
+    m_tabs->setCornerWidget(m_viewBar, Qt::TopRightCorner);
+
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(st(4708), this));
     right->addWidget(m_title);
-    auto *toolRow = new QHBoxLayout;
-    toolRow->addWidget(m_toolbar, 1);
-    toolRow->addWidget(m_viewBar);
-    right->addLayout(toolRow);
+    right->addWidget(m_toolbar);
     right->addWidget(m_tabs, 1);
 
     auto *main = new QHBoxLayout(this);
