@@ -106,8 +106,13 @@ qint64 ExamPages::Retorna_Id_Pagina_Geral()
     return id;
 }
 
-bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds)
+bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds, const QList<StripImage> &strip)
 {
+    QHash<QString, qint64> stripIds;
+    for (const StripImage &thumbnail : strip)
+        if (thumbnail.id > 0)
+            stripIds.insert(QDir::cleanPath(QDir::fromNativeSeparators(thumbnail.path)), thumbnail.id);
+
     clsZazudUroduLayouts layouts;
     if (!layouts.LerXML(document))
         return false;
@@ -160,15 +165,29 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
             if (clsZazudUroduLayouts::isUndefined(obj.Caminho))
                 continue;
             // Only this exam's rows: a name alone could match another exam's image.
+            const QString select = QStringLiteral("SELECT I.* FROM Exame_Imagem I INNER JOIN Exame_Página P "
+                                                  "ON P.ID_Página = I.ID_Página WHERE P.Número_Exame = ? AND ");
             QSqlQuery found(m_db);
-            found.prepare(QStringLiteral("SELECT I.* FROM Exame_Imagem I INNER JOIN Exame_Página P "
-                                         "ON P.ID_Página = I.ID_Página WHERE P.Número_Exame = ? "
-                                         "AND I.Imagem_Path = ? ORDER BY I.ID_Imagem"));
-            found.addBindValue(m_context.examNumber);
-            found.addBindValue(storedName(obj.Caminho));
-            if (!exec(found, QString()))
-                return false;
-            if (!found.next()) {
+            bool haveRow = false;
+            const qint64 stripId = moved.value(stripIds.value(QDir::cleanPath(QDir::fromNativeSeparators(obj.Caminho))),
+                                               stripIds.value(QDir::cleanPath(QDir::fromNativeSeparators(obj.Caminho))));
+            if (stripId > 0) {
+                found.prepare(select + QStringLiteral("I.ID_Imagem = ?"));
+                found.addBindValue(m_context.examNumber);
+                found.addBindValue(stripId);
+                if (!exec(found, QString()))
+                    return false;
+                haveRow = found.next();
+            }
+            if (!haveRow) {
+                found.prepare(select + QStringLiteral("I.Imagem_Path = ? ORDER BY I.ID_Imagem"));
+                found.addBindValue(m_context.examNumber);
+                found.addBindValue(storedName(obj.Caminho));
+                if (!exec(found, QString()))
+                    return false;
+                haveRow = found.next();
+            }
+            if (!haveRow) {
                 transaction.rollback();
                 Messages::warn(QStringLiteral("No banco de dados não foi localizado a imagem '%1', portanto não será "
                                               "possível salvar o layout das páginas.")

@@ -48,7 +48,11 @@ public:
     // new one (the strip's tags are refreshed by id). On any failure nothing
     // changes and false is returned; a document that is not XML is ignored
     // silently.
-    bool Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds = nullptr);
+    // With the strip's thumbnails given, a slot whose path is a thumbnail's is
+    // matched to the row of that thumbnail's id; otherwise, or when that row is
+    // gone, to this exam's row of the same stored name.
+    bool Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds = nullptr,
+                        const QList<StripImage> &strip = {});
 
     // Nome_Imagem_Laudo: ImagesFolder + exam number + three digits + ".jpg" for
     // the first number whose name is used by no image file, no local clip and

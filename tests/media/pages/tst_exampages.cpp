@@ -163,6 +163,8 @@ private slots:
     void generalPage();
     void save_data();
     void save();
+    void saveByStripId_data();
+    void saveByStripId();
     void saveRefused_data();
     void saveRefused();
     void imageName_data();
@@ -278,6 +280,43 @@ void TestExamPages::save()
     QCOMPARE(newIds.value(newA), againA);
     QCOMPARE(clinic.dependents(againA), aDependents);
     QCOMPARE(clinic.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame_Página WHERE Número_Exame = ?"), {kExam}).toInt(), 3);
+}
+
+void TestExamPages::saveByStripId_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("withStrip");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" strip ids"))) << e << true;
+        QTest::newRow(qPrintable(e + QStringLiteral(" names only"))) << e << false;
+    }
+}
+
+// Two rows of one exam under the same name: the strip's id picks the row.
+void TestExamPages::saveByStripId()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, withStrip);
+    VL_FRESH_DB(fresh, engine);
+    VL_SCHEMA(fresh);
+    Clinic clinic(fresh.db());
+    const qint64 general = clinic.page(kExam, -1, -1);
+    const qint64 first = clinic.image(general, QStringLiteral("a.jpg"), false);
+    const qint64 second = clinic.image(general, QStringLiteral("a.jpg"), true);
+    const QStringList secondDependents = clinic.dependents(second);
+
+    ExamPages pages(fresh.db(), context());
+    QHash<qint64, qint64> newIds;
+    const QList<ExamPages::StripImage> strip{{second, QStringLiteral("/img/a.jpg")}};
+    QVERIFY(pages.Layouts_Salvar(doc(QStringLiteral("<layout id='1'><obj caminho='/img/a.jpg'/></layout>")), &newIds,
+                                 withStrip ? strip : QList<ExamPages::StripImage>()));
+    const qint64 moved = withStrip ? second : first;
+    QCOMPARE(newIds.keys(), QList<qint64>{moved});
+    QCOMPARE(clinic.scalar(QStringLiteral("SELECT ID_Página FROM Exame_Imagem WHERE ID_Imagem = ?"), {withStrip ? first : second})
+                 .toLongLong(),
+             general);
+    if (withStrip)
+        QCOMPARE(clinic.dependents(newIds.value(second)), secondDependents);
 }
 
 void TestExamPages::saveRefused_data()
