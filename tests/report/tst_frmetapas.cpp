@@ -40,6 +40,8 @@ private Q_SLOTS:
     void keysAndLeaving();
     void caretsByPosition_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void caretsByPosition();
+    void failedSaveKeepsTheWindow_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void failedSaveKeepsTheWindow();
 };
 
 namespace {
@@ -457,6 +459,33 @@ void tst_frmEtapas::caretsByPosition()
     stages.selectStage(ids.at(2));
     QCOMPARE(textWindow(stages)->reportBox()->textCursor().position(), 8);
     QVERIFY(messages.shown().isEmpty());
+}
+
+void tst_frmEtapas::failedSaveKeepsTheWindow()
+{
+    QFETCH(QString, engine);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}, {QStringLiteral("Conclusão")}});
+    const QList<int> ids = fx.addExam(QStringLiteral("24000001AP"));
+    frmEtapas stages;
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP")));
+    QTextCursor(textWindow(stages)->reportBox()->document()).insertText(QStringLiteral("Texto que não pode se perder."));
+    // Another workstation removed the stage meanwhile.
+    QVERIFY(fx.exec(QStringLiteral("DELETE FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}));
+
+    stages.selectStage(ids.at(1));
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY(messages.lastText().startsWith(QStringLiteral("Ao salvar o texto da etapa, ocorreu o seguinte erro:\n\n")));
+    QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+    // The window stays on its stage with the text, and the stage window stays open.
+    QCOMPARE(stages.selectedStageId(), ids.at(0));
+    QCOMPARE(stages.cmdExame_Etapa().id(), ids.at(0));
+    QVERIFY(textWindow(stages));
+    QCOMPARE(textWindow(stages)->reportBox()->toPlainText(), QStringLiteral("Texto que não pode se perder."));
+    QVERIFY(!stages.Sair());
+    QVERIFY(!stages.Iniciar(QStringLiteral("24000001AP")));
+    QVERIFY(textWindow(stages));
 }
 
 QTEST_MAIN(tst_frmEtapas)

@@ -183,7 +183,9 @@ bool frmEtapas::hasStageWindow(int kind)
 
 bool frmEtapas::Iniciar(const QString &examNumber, int initialStageId)
 {
-    FormFechar();
+    // A stage window that cannot save keeps its stage; nothing else starts under it.
+    if (!FormFechar())
+        return false;
     m_stage.clear();
     m_carets.clear();
     m_print->setVisible(Permissions::Verifica_Permissão(QStringLiteral("AlterarImpressaodaEtapa")) != 0);

@@ -43,7 +43,8 @@ public:
     static bool hasStageWindow(int kind);
 
     // Starts on the exam, selecting the stage `initialStageId` when it is
-    // listed (else the first); false when there is no stage to show.
+    // listed (else the first); false when there is no stage to show, or
+    // when the open stage window of a previous start cannot save.
     bool Iniciar(const QString &examNumber, int initialStageId = 0);
 
     // The state the stage windows read.
