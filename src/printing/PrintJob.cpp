@@ -10,6 +10,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSqlRecord>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -300,6 +301,42 @@ bool PrintJob::preview(QWidget *parent, SettingsStore *settings)
     if (view && settings && view->zoomMode() == QPrintPreviewWidget::CustomZoom)
         settings->setNumber(SettingKeys::PrintPreviewZoom, qRound(view->zoomFactor() * 100));
     return printed;
+}
+
+QList<ReportObject> PrintJob::headerLayoutObjects(const QSqlRecord &row, const QString &value)
+{
+    constexpr double TwipsPerMillimetre = 1440.0 / 25.4;
+    auto object = [&](const QString &prefix, const QString &text) {
+        ReportObject o;
+        o.kind = ReportObject::Kind::Text;
+        o.name = row.value(QStringLiteral("FieldName")).toString() + QLatin1Char('_') + prefix;
+        o.text = text;
+        o.box = QRectF(row.value(prefix + QStringLiteral("_Left")).toDouble() / TwipsPerMillimetre,
+                       row.value(prefix + QStringLiteral("_Top")).toDouble() / TwipsPerMillimetre,
+                       row.value(prefix + QStringLiteral("_Width")).toDouble() / TwipsPerMillimetre,
+                       row.value(prefix + QStringLiteral("_Height")).toDouble() / TwipsPerMillimetre);
+        const QString font = row.value(prefix + QStringLiteral("_Font")).toString();
+        if (!font.isEmpty())
+            o.fontFamily = font;
+        const double size = row.value(prefix + QStringLiteral("_Size")).toDouble();
+        if (size > 0)
+            o.fontSize = size;
+        o.bold = row.value(prefix + QStringLiteral("_Bold")).toBool();
+        o.italic = row.value(prefix + QStringLiteral("_Itálico")).toBool();
+        o.underline = row.value(prefix + QStringLiteral("_Underline")).toBool();
+        return o;
+    };
+    const QString caption = row.value(QStringLiteral("Caption")).toString();
+    ReportObject field = object(QStringLiteral("Field"), value);
+    if (row.value(QStringLiteral("FieldName")).toString().compare(QStringLiteral("TIPO_EXAME_TÍTULO"), Qt::CaseInsensitive) == 0)
+        field.alignment = Qt::AlignHCenter | Qt::AlignTop;
+    return {object(QStringLiteral("Caption"), caption.isEmpty() ? QStringLiteral(" ") : caption), field};
+}
+
+void PrintJob::addHeaderLayoutRow(const QSqlRecord &layoutRow, const QString &value)
+{
+    const bool patient = layoutRow.value(QStringLiteral("FieldName")).toString().compare(QStringLiteral("PACIENTE"), Qt::CaseInsensitive) == 0;
+    m_headerObjects.append(headerLayoutObjects(layoutRow, patient && m_abbreviate ? abbreviatedName(value) : value));
 }
 
 QString PrintJob::abbreviatedName(const QString &name)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QPagedPaintDevice;
+class QSqlRecord;
 class QPrinter;
 class QTextDocument;
 class QWidget;
@@ -86,6 +87,11 @@ public:
     void setHeaderField(const QString &name, const QString &value) { m_headerFields.insert(name, value); }
     QString headerField(const QString &name) const { return m_headerFields.value(name); }
     void addHeaderObject(const ReportObject &object) { m_headerObjects.append(object); }
+    // One row of the client's header layout (Cliente_Cabeçalho, positions in twips):
+    // its caption and the exam's value for its FieldName, abbreviated for "PACIENTE"
+    // when the job asks for it.
+    void addHeaderLayoutRow(const QSqlRecord &layoutRow, const QString &value);
+    static QList<ReportObject> headerLayoutObjects(const QSqlRecord &layoutRow, const QString &value);
 
     // A stage text, in print order; stages with no text are left out when printed.
     bool addStageText(const QString &title, const QString &rtf, QString *error = nullptr);

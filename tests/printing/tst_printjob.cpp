@@ -13,6 +13,8 @@
 #include "SettingsStore.h"
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -307,6 +309,53 @@ private Q_SLOTS:
         QCOMPARE(shownZoom, 0.8);
         QCOMPARE(settings.number(SettingKeys::PrintPreviewZoom), 150);
         QVERIFY(job.lastPageCount() >= 1);
+    }
+
+    void clientHeaderLayout()
+    {
+        auto row = [](const QString &field, const QString &caption, int top) {
+            QSqlRecord r;
+            auto add = [&r](const QString &name, const QVariant &v) {
+                QSqlField f(name, v.metaType());
+                f.setValue(v);
+                r.append(f);
+            };
+            add(QStringLiteral("FieldName"), field);
+            add(QStringLiteral("Caption"), caption);
+            for (const QString &p : {QStringLiteral("Caption"), QStringLiteral("Field")}) {
+                add(p + QStringLiteral("_Left"), p == QStringLiteral("Caption") ? 0 : 1440);
+                add(p + QStringLiteral("_Top"), top);
+                add(p + QStringLiteral("_Width"), 4320);
+                add(p + QStringLiteral("_Height"), 300);
+                add(p + QStringLiteral("_Font"), QStringLiteral("Arial"));
+                add(p + QStringLiteral("_Size"), 9.0);
+                add(p + QStringLiteral("_Bold"), p == QStringLiteral("Caption"));
+                add(p + QStringLiteral("_Itálico"), false);
+                add(p + QStringLiteral("_Underline"), false);
+            }
+            return r;
+        };
+        const QList<ReportObject> objects = PrintJob::headerLayoutObjects(row(QStringLiteral("IDADE"), QString(), 2880), QStringLiteral("42"));
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(objects[0].text, QStringLiteral(" "));   // an empty caption still takes its place
+        QVERIFY(objects[0].bold && !objects[1].bold);
+        QCOMPARE(objects[1].text, QStringLiteral("42"));
+        QCOMPARE(objects[1].box, QRectF(25.4, 50.8, 76.2, 300 / (1440.0 / 25.4)));
+
+        if (!haveTool(QStringLiteral("pdftotext")))
+            QSKIP("pdftotext (poppler-utils) is needed");
+        PrintJob job;
+        job.setPageLayout(QString(), PrintJob::DescriptiveLayout);
+        job.setAbbreviatePatient(true);
+        job.addHeaderLayoutRow(row(QStringLiteral("PACIENTE"), QStringLiteral("Nome do paciente:"), 1700), QStringLiteral("MARIA DAS DORES DA SILVA"));
+        job.addHeaderLayoutRow(row(QStringLiteral("CONVÊNIO"), QStringLiteral("Convênio:"), 2000), QStringLiteral("Plano Saúde"));
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        const QString pdf = m_dir.filePath(QStringLiteral("cabecalho.pdf"));
+        QVERIFY2(job.exportPdf(pdf, &error), qPrintable(error));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Nome do paciente:\\s+M\\. D\\. S\\."))), qPrintable(text));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("Convênio:\\s+Plano Saúde"))));
     }
 
     void signaturePosition()
