@@ -1,6 +1,8 @@
 #include "ExamListQuery.h"
 
+#include "MessageService.h"
 #include "SettingsStore.h"
+#include "datalibrary/QueryRunner.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -79,13 +81,43 @@ QString ExamListQuery::orderToolTip(bool showPatient)
     return showPatient ? QStringLiteral("Ordenar por paciente") : QStringLiteral("Ordenar por número de exame");
 }
 
-QString ExamListQuery::sql(const ExamListDates &dates, const Options &options, const SqlDialect &dialect,
-                           const QString &typeFilter, QVariantList *binds)
+QString ExamListQuery::visibleTypeCondition(int profileId, int clinicId)
 {
-    QString text = QStringLiteral("SELECT Exame.Número_Exame, Exame.Tipo_Exame, Exame.Paciente, Exame.Data_Exame "
-                                  "FROM Exame INNER JOIN Exame_Tipo ON Exame_Tipo.Código_Tipo = Exame.Tipo_Exame "
-                                  "WHERE ")
-                   + typeFilter;
+    // The query of ExamTypeFilterForProfile. The two ids are integers of the
+    // session written as numbers, so the statement runs without a prepared
+    // form, which on the server dialect would cost two more round trips each
+    // time the list is filled.
+    QueryRunner runner;
+    const QString none = QStringLiteral(" (Exame.Tipo_Exame = -1)");
+    if (!runner.run(QStringLiteral("SELECT Perfil_TipoExame.Id_Tipo_Exame FROM Perfil_TipoExame "
+                                   "INNER JOIN Exame_Tipo ON Perfil_TipoExame.Id_Tipo_Exame = Exame_Tipo.Código_Tipo "
+                                   "WHERE (Perfil_TipoExame.ID_Perfil = %1) AND (Exame_Tipo.ID_Clinica = %2) "
+                                   "AND (Perfil_TipoExame.Exibir = 1) AND (Exame_Tipo.Removido = 0)")
+                        .arg(profileId)
+                        .arg(clinicId))) {
+        Messages::error(QStringLiteral("Em Exame_Tipo_Exibir_Obter_Where, ocorreu o seguinte:"), runner.lastErrorNumber(),
+                        runner.lastErrorText());
+        return none;
+    }
+    QStringList codes;
+    for (int r = 0; r < runner.rowCount(); ++r) {
+        bool ok = false;
+        const qlonglong code = runner.value(r, 0).toLongLong(&ok);
+        if (ok && !codes.contains(QString::number(code)))
+            codes << QString::number(code);
+    }
+    if (codes.isEmpty())
+        return none;
+    // On the exam's own column the engines walk the date index and stop at
+    // the row limit.
+    return QStringLiteral(" (Exame.Tipo_Exame IN (") + codes.join(QLatin1Char(',')) + QStringLiteral("))");
+}
+
+QString ExamListQuery::sql(const ExamListDates &dates, const Options &options, const SqlDialect &dialect,
+                           const QString &typeCondition, QVariantList *binds)
+{
+    QString text = QStringLiteral("SELECT Exame.Número_Exame, Exame.Tipo_Exame, Exame.Paciente, Exame.Data_Exame FROM Exame WHERE")
+                   + typeCondition;
     if (dates.start.isValid() && dates.end.isValid()) {
         if (dates.dateField == 1) {
             // The exit date carries a time: the last day counts until its end.

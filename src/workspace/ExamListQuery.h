@@ -29,9 +29,9 @@ struct ExamListDates
 };
 
 // The statement that fills the exam list: the exams of the types the
-// profile sees in this clinic (ExamTypeFilterForProfile), within the dates of
-// the criteria, in the order the list options choose, at most 500 rows unless
-// the row limit is switched off.
+// profile sees in this clinic (the types of ExamTypeFilterForProfile), within
+// the dates of the criteria, in the order the list options choose, at most 500
+// rows unless the row limit is switched off.
 class ExamListQuery
 {
 public:
@@ -45,10 +45,15 @@ public:
         bool limited = true;        // setting "LimitarRegistros"/"Limitar" not 0
     };
 
-    // `typeFilter` is the condition ExamTypeFilterForProfile gives (ids read
-    // from the database, never typed text). Dates reach the SQL as bound values.
+    // " (Exame.Tipo_Exame IN (...))" with the codes of the types the profile
+    // sees in the clinic, or the condition that lists nothing (also after a
+    // failed query, whose message was shown).
+    static QString visibleTypeCondition(int profileId, int clinicId);
+
+    // `typeCondition` is visibleTypeCondition(): codes read from the
+    // database. Dates reach the SQL as bound values.
     static QString sql(const ExamListDates &dates, const Options &options, const SqlDialect &dialect,
-                       const QString &typeFilter, QVariantList *binds);
+                       const QString &typeCondition, QVariantList *binds);
 
     static QString orderClause(bool showPatient, bool ordered);
     // Tool tip of chkOrdenar for the patient option.

@@ -1,6 +1,6 @@
-#include "BasVellumar.h"
 #include "Database.h"
 #include "ExamListQuery.h"
+#include "MessageService.h"
 #include "Session.h"
 #include "SettingsStore.h"
 #include "TestDatabases.h"
@@ -30,6 +30,8 @@ private Q_SLOTS:
     void rows();
     void rowLimit_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void rowLimit();
+    void visibleTypes_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void visibleTypes();
 
 private:
     QTemporaryDir m_home;
@@ -206,8 +208,8 @@ void tst_ExamListQuery::rows()
     options.ordered = ordered;
     QVariantList binds;
     const QString sql = ExamListQuery::sql(ExamListDates::read(store, QStringLiteral("Critério"), today), options,
-                                           Database::dialectOf(fixture.sharedDb()), BasVellumar::ExamTypeFilterForProfile(),
-                                           &binds);
+                                           Database::dialectOf(fixture.sharedDb()),
+                                           ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId()), &binds);
     QueryRunner runner;
     QVERIFY2(runner.run(sql, binds), qPrintable(runner.lastErrorText() + QStringLiteral(": ") + sql));
     QStringList got;
@@ -242,13 +244,32 @@ void tst_ExamListQuery::rowLimit()
         options.limited = limited;
         QVariantList binds;
         const QString sql = ExamListQuery::sql(ExamListDates(), options, Database::dialectOf(db),
-                                               BasVellumar::ExamTypeFilterForProfile(), &binds);
+                                               ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId()), &binds);
         QueryRunner runner;
         QVERIFY(runner.run(sql, binds));
         QCOMPARE(runner.rowCount(), limited ? ExamListQuery::RowLimit : ExamListQuery::RowLimit + 1);
         // The newest exams come first, so the limit drops the oldest.
         QCOMPARE(runner.value(0, 0).toString(), QStringLiteral("00000500AP"));
     }
+}
+
+void tst_ExamListQuery::visibleTypes()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(ConnectionHolder::setConnection(fixture.sharedDb().connectionName()));
+    ScriptedMessageService messages;
+    QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId()), QStringLiteral(" (Exame.Tipo_Exame IN (1,2,3,4,5))"));
+    // Another clinic, or a profile that sees nothing: the list shows nothing.
+    QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId() + 5), QStringLiteral(" (Exame.Tipo_Exame = -1)"));
+    QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile() + 5, fixture.clinicId()), QStringLiteral(" (Exame.Tipo_Exame = -1)"));
+    QVERIFY(messages.shown().isEmpty());
+    // A failed query shows its message and lists nothing.
+    QVERIFY(fixture.exec(QStringLiteral("DROP TABLE Perfil_TipoExame")));
+    QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId()), QStringLiteral(" (Exame.Tipo_Exame = -1)"));
+    QCOMPARE(messages.shown().size(), 1);
+    QVERIFY(messages.lastText().startsWith(QStringLiteral("Em Exame_Tipo_Exibir_Obter_Where, ocorreu o seguinte:\n\n")));
 }
 
 QTEST_GUILESS_MAIN(tst_ExamListQuery)
