@@ -1,9 +1,9 @@
-#include "datalibrary/DataEnvironment.h"
+#include "ProgramWindows.h"
 #include "Session.h"
+#include "datalibrary/DataEnvironment.h"
 #include "startup/SessionHeartbeat.h"
 #include "startup/SingleInstance.h"
 #include "startup/StartupSequence.h"
-#include "startup/frmAbout.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vellumar"));
     QApplication::setApplicationName(QStringLiteral("Vellumar"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMAR_VERSION));
+    // The windows come and go (log-off, exit); only an exit request ends the run.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.contains(QStringLiteral("--version"))) {
@@ -22,17 +24,12 @@ int main(int argc, char *argv[])
     }
 
     SingleInstance instance;
-    auto *start = new frmAbout(StartupSequence::systemHost(arguments, instance));
-    start->setAttribute(Qt::WA_DeleteOnClose);
-    if (!start->load()) {
-        const int code = start->exitCode();
-        delete start;
-        return code;
-    }
+    ProgramWindows windows(StartupSequence::systemHost(arguments, instance));
+    if (!windows.start())
+        return windows.exitCode();
     SessionHeartbeat heartbeat;
     heartbeat.start(DataEnvironment::instance().sharedConnectionName(), Session::current().workstationName);
-    QObject::connect(start, &frmAbout::exitRequested, &app, [&app](int code) { app.exit(code); });
-    start->show();
+    QObject::connect(&windows, &ProgramWindows::exitRequested, &app, [&app](int code) { app.exit(code); });
     const int code = app.exec();
     heartbeat.stop();
     DataEnvironment::instance().closeConnections();

@@ -1,0 +1,76 @@
+#include "ProgramWindows.h"
+
+#include "frmPrincipal.h"
+#include "startup/frmAbout.h"
+
+#include <QApplication>
+#include <QTimer>
+
+ProgramWindows::ProgramWindows(StartupSequence::Host host, QObject *parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+{
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    delete m_main.data();
+    delete m_login.data();
+}
+
+frmAbout *ProgramWindows::newLoginWindow()
+{
+    auto *login = new frmAbout(m_host);
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    connect(login, &frmAbout::loggedIn, this, &ProgramWindows::onLoggedIn);
+    connect(login, &frmAbout::exitRequested, this, &ProgramWindows::exitRequested);
+    m_login = login;
+    return login;
+}
+
+bool ProgramWindows::start()
+{
+    frmAbout *login = newLoginWindow();
+    if (!login->load()) {
+        m_exitCode = login->exitCode();
+        delete login;
+        return false;
+    }
+    login->show();
+    return true;
+}
+
+void ProgramWindows::onLoggedIn(const QPoint &position)
+{
+    auto *main = new frmPrincipal;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    connect(main, &frmPrincipal::logOffRequested, this, &ProgramWindows::onLogOff);
+    connect(main, &frmPrincipal::exitRequested, this, [this] { Q_EMIT exitRequested(0); });
+    m_main = main;
+    main->Form_Load();
+    main->showAfterLogin(position);
+}
+
+void ProgramWindows::onLogOff(const QPoint &position)
+{
+    frmAbout *login = newLoginWindow();
+    login->move(position);
+    // The main window is still loaded: the start window takes its short path.
+    if (!login->load()) {
+        m_exitCode = login->exitCode();
+        delete login;
+        Q_EMIT exitRequested(m_exitCode);
+        return;
+    }
+    login->show();
+    // Then every other window closes, the last loaded first.
+    QPointer<frmAbout> guard(login);
+    QTimer::singleShot(CloseOthersDelay, login, [guard] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            QWidget *w = *it;
+            if (w != guard.data() && w->objectName().startsWith(QLatin1String("frm")))
+                w->close();
+        }
+    });
+}

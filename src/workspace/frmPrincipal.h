@@ -1,0 +1,203 @@
+#pragma once
+
+#include "startup/ScreenLayout.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+class ExamListModel;
+class FieldPanel;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListView;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class Recordset;
+
+// The main window: one current exam (rsExame) picked from the exam list
+// (rsExame_Lista), shown in the exam data panel. It is browsing while the
+// caption of "Novo" is entry 2062 and editing while it is entry 2262 of the
+// current language; every handler that must not run while an exam is being
+// edited compares that caption.
+class frmPrincipal : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Tab { TabPadrao = 0, TabCadastro = 1, TabConsulta = 2, TabLaudo = 3, TabCaptura = 4 };
+
+    explicit frmPrincipal(QWidget *parent = nullptr);
+    ~frmPrincipal() override;
+
+    // The load, once per login: folders, captions, pictures, the recordsets,
+    // the list options, the single-exam-type mode and the exam data panel.
+    void Form_Load();
+    // What the login does: the window at the login window's position, shown,
+    // buttons for browsing, "Log Off " + login; then its activation.
+    void showAfterLogin(const QPoint &position);
+    // Runs when the window becomes active; after a login it fills the exam
+    // list and opens the last exam (or the first of the list).
+    void Form_Activate();
+
+    bool isEditing() const;
+    // Number of the opened exam; empty with no exam.
+    QString currentExamNumber() const { return m_currentNumber; }
+
+    // Applies the browsing (true) or editing state to the buttons and the list.
+    void Botões_Enabled(bool browsing);
+    // Opens the exam selected in the list. `byProgram` skips the shortcut that
+    // only refreshes the exam already open.
+    void DBList_Exame_Click(bool byProgram = false);
+    // The signed (false) or unsigned (true) state of the opened exam.
+    void Habilitar_Alteração_Exame(bool notSigned);
+    // A change in the panel while an exam is shown.
+    void Exame_Edicao_Iniciar();
+    // The field rules of an exam type on the panel.
+    void Campos_Tipo_Exame_Aplicar(int typeCode);
+    // Validity of one panel field; a months-form age replaces the panel's Idade.
+    bool FieldExameOK(const QString &field);
+    // Fills the exam list from the saved criteria "Critério". Without
+    // `keepSelection` the first row is opened (or the empty exam shown).
+    void Exames_com_Critérios(bool keepSelection);
+
+    // Another workstation changed the exam list.
+    void setListUpdatePending();
+    bool isListUpdatePending() const { return m_listUpdatePending; }
+
+    // Single-exam-type mode of the user (Padrão_Exame_Único) and its type.
+    bool singleExamTypeMode() const { return m_singleTypeMode; }
+    int singleExamType() const { return m_singleType; }
+
+    FieldPanel *panel() const { return ctlPreferidos1; }
+
+Q_SIGNALS:
+    // Log-off: the login window is to be shown at `position`.
+    void logOffRequested(const QPoint &position);
+    // "Sim" in the exit window: the workstation was logged out.
+    void exitRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void fillCaptions();
+    void loadPictures();
+    void setPicture(QLabel *label, const QString &file);
+    void setButtonPicture(QAbstractButton *button, const QString &file);
+    void openPlaceholders();
+    void readListOptions();
+    void loadSingleExamType();
+    void bindPanel();
+
+    Recordset *rsExame() const;
+    Recordset *rsExame_Lista() const;
+    bool hasExam() const;
+    int permission(const QString &item) const;
+
+    // Leaving the current exam: values the program put into a row that is
+    // not being edited are dropped before any switch.
+    void leaveCurrentExam();
+    QString selectedNumber() const;
+    int selectedRow() const;
+    void selectRow(int row);
+    bool selectNumber(const QString &number);
+    void showEmptyExam();
+    void openRow(int row);
+    void examDisappeared(const QString &number, int row);
+    void refreshBoundControls();
+    void setListControlsEnabled(bool enabled);
+
+    void onListCurrentChanged();
+    void onListClicked();
+    void onComboActivated(int index);
+    void onComboTyped();
+    void onListOptionClicked(QCheckBox *box);
+    void onTabChanged(int index);
+    void onCancelarClicked();
+    void onRemoverClicked();
+    void onFieldValueChanged(const QString &name, const QVariant &value);
+    void onFieldUpdated(const QString &name, const QVariant &value);
+    void onFieldButton(const QString &name, const QString &registry);
+    void onListsAboutToOpen();
+    void onPublicationBox(QCheckBox *box, const QString &column);
+    void onSignalClicked();
+    void onPreviousExamsClicked();
+    void onAlterAfterSigningClicked();
+    void showPublicationPanel(bool show);
+    void onExitClicked();
+    void onTimer1();
+    void onLogOffClicked();
+    void onKeyRelease(int key);
+    void setExamValue(const QString &field, const QVariant &value);
+    QString preferredLayoutPath(const QString &name) const;
+
+    ScreenLayout m_layout;
+    QString m_currentNumber;
+    bool m_activationDone = false;
+    QString m_logOffTag;
+    bool m_listUpdatePending = false;
+    int m_suppressList = 0;
+    bool m_tabGuard = false;
+    int m_previousTab = TabCadastro;
+    bool m_singleTypeMode = false;
+    int m_singleType = -1;
+    bool m_animating = false;
+    bool m_unloading = false;   // log-off or exit: the window may close
+    int m_frame = 0;
+    int m_direction = 1;
+    const QEvent *m_lastKey = nullptr;
+    QPointer<QWidget> m_lastKeyWidget;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+
+    QLabel *m_background = nullptr;
+    QTabWidget *CtlTab1 = nullptr;
+    QCheckBox *chkPaciente_Exibir = nullptr;
+    QCheckBox *chkHoje = nullptr;
+    QCheckBox *chkOrdenar = nullptr;
+    QLabel *lblPaciente_Exibir = nullptr;
+    QLabel *lblHoje = nullptr;
+    QLabel *lblOrdenar = nullptr;
+    QListView *DBList_Exame = nullptr;
+    ExamListModel *m_listModel = nullptr;
+    QPushButton *Novo = nullptr;
+    QPushButton *Cancelar = nullptr;
+    QPushButton *Remover = nullptr;
+    FieldPanel *ctlPreferidos1 = nullptr;
+    QToolButton *btnProcedimentos = nullptr;
+    QToolButton *btnAlterarAposAssinado = nullptr;
+    QToolButton *btnEtiqueta = nullptr;
+    QToolButton *btnVerifica_Cliente_Existe = nullptr;
+    QToolButton *btnProtocolo = nullptr;
+    QToolButton *btnAcoes = nullptr;
+    QToolButton *btnPV = nullptr;
+    QFrame *PicPortavia = nullptr;
+    QCheckBox *chkPVProcedenciaEmailAvisar = nullptr;
+    QCheckBox *chkPVProcedenciaPermitirVisualizar = nullptr;
+    QCheckBox *chkPVRequisitanteEmailAvisar = nullptr;
+    QCheckBox *chkPVRequisitantePermitirVisualizar = nullptr;
+    QCheckBox *chkPVPacienteEmailAvisar = nullptr;
+    QCheckBox *chkPVPacientePermitirVisualizar = nullptr;
+    QToolButton *btnPVFechar = nullptr;
+    QToolButton *btnPVRepublicar = nullptr;
+    QComboBox *DBCombo_Exame = nullptr;
+    QLabel *lblPaciente = nullptr;
+    QLabel *picExameAssinado = nullptr;
+    QLabel *lblLogOff = nullptr;
+    QToolButton *btnSair = nullptr;
+    QLabel *Picture_Sinal = nullptr;
+    QLabel *picMSG = nullptr;
+    QLabel *picFRMMover = nullptr;
+    QToolButton *imgHelp = nullptr;
+    QToolButton *BtnMinimizar = nullptr;
+    QList<QAbstractButton *> m_laterButtons;
+    QTimer *Timer1 = nullptr;
+};

@@ -1,0 +1,859 @@
+#include "ConfigReader.h"
+#include "MessageService.h"
+#include "ProgramWindows.h"
+#include "Session.h"
+#include "SettingsStore.h"
+#include "StringTable.h"
+#include "TestDatabases.h"
+#include "WorkspaceFixture.h"
+#include "datalibrary/ConnectionHolder.h"
+#include "datalibrary/DataEnvironment.h"
+#include "datalibrary/Recordset.h"
+#include "fieldpanel/FieldPanel.h"
+#include "frmPrincipal.h"
+#include "startup/frmAbout.h"
+#include "users/UserStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+// The main window through its real widgets: the login into it, the tabs and
+// their areas, the editing guards, the exam list and its opening, the rules
+// of the exam data panel, and the removal of exams.
+class tst_frmPrincipal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void loginTable_data();
+    void loginTable();
+    void areas_data();
+    void areas();
+    void editingGuards_data();
+    void editingGuards();
+    void examDeletedElsewhere_data() { engineRows(); }
+    void examDeletedElsewhere();
+    void lastExamAfterRestart_data() { engineRows(); }
+    void lastExamAfterRestart();
+    void typeRules_data();
+    void typeRules();
+    void validity_data();
+    void validity();
+    void sourceDefaults_data() { engineRows(); }
+    void sourceDefaults();
+    void panelPermissions_data();
+    void panelPermissions();
+    void removal_data();
+    void removal();
+    void removalRefused();
+    void logOffAndExit();
+
+private:
+    static void engineRows() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    // Starts the program on the fixture and logs the user in; the main window
+    // or nullptr.
+    frmPrincipal *logIn(WorkspaceFixture &fixture, const QString &login = QString::fromLatin1(WorkspaceFixture::Login),
+                        const QString &password = QString::fromLatin1(WorkspaceFixture::Password));
+    // Three exams: A today, B yesterday, C two days ago (the list's order).
+    static bool addThreeExams(WorkspaceFixture &fixture);
+    template<typename T> static T *child(QWidget *window, const char *name)
+    {
+        return window ? window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    static QStringList listNumbers(frmPrincipal *window);
+    static void clickRow(frmPrincipal *window, int row);
+    static void typeInto(frmPrincipal *window, const QString &field, const QString &text);
+    static void choose(frmPrincipal *window, const QString &field, const QString &text);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ProgramWindows> m_windows;
+    QPoint m_loginPosition;
+};
+
+void tst_frmPrincipal::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+}
+
+void tst_frmPrincipal::cleanup()
+{
+    m_windows.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Session::current() = Session();
+    ConnectionHolder::release();
+    DataEnvironment::instance().closeConnections();
+    DataEnvironment::resetInstance();
+    ConfigReader::current() = ConfigReader();
+    SettingsStore store;
+    for (const char *section : {"Senha", "Exame", "NomePreferido", "CONFIGURAÇÕES", "Critério", "Assinatura", "APPPosicao"})
+        store.removeSection(QString::fromUtf8(section));
+}
+
+frmPrincipal *tst_frmPrincipal::logIn(WorkspaceFixture &fixture, const QString &login, const QString &password)
+{
+    m_windows = std::make_unique<ProgramWindows>(fixture.host());
+    if (!m_windows->start())
+        return nullptr;
+    frmAbout *about = m_windows->loginWindow();
+    child<QLineEdit>(about, "txtUsuario")->setText(login);
+    child<QLineEdit>(about, "txtSenha")->setText(password);
+    m_loginPosition = about->pos();
+    QTest::mouseClick(child<QPushButton>(about, "cmdOK"), Qt::LeftButton);
+    // The login window unloads itself shortly after a login.
+    if (m_windows->mainWindow())
+        QTest::qWaitFor([this] { return !m_windows->loginWindow(); }, 2000);
+    return m_windows->mainWindow();
+}
+
+bool tst_frmPrincipal::addThreeExams(WorkspaceFixture &fixture)
+{
+    const QDate today = QDate::currentDate();
+    const struct { const char *number; int days; } exams[] = {{"A", 0}, {"B", 1}, {"C", 2}};
+    for (const auto &e : exams) {
+        WorkspaceFixture::Exam exam;
+        exam.number = QStringLiteral("2400000%1AP").arg(QLatin1String(e.number));
+        exam.date = today.addDays(-e.days);
+        exam.pages = 2;
+        exam.imagesPerPage = 1;
+        exam.audio = true;
+        if (!fixture.addExam(exam))
+            return false;
+    }
+    return true;
+}
+
+QStringList tst_frmPrincipal::listNumbers(frmPrincipal *window)
+{
+    QStringList numbers;
+    auto *list = child<QListView>(window, "DBList_Exame");
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        numbers << list->model()->index(r, 0).data(Qt::UserRole + 1).toString();
+    return numbers;
+}
+
+void tst_frmPrincipal::clickRow(frmPrincipal *window, int row)
+{
+    auto *list = child<QListView>(window, "DBList_Exame");
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+void tst_frmPrincipal::typeInto(frmPrincipal *window, const QString &field, const QString &text)
+{
+    auto *line = qobject_cast<QLineEdit *>(window->panel()->editor(field));
+    QVERIFY2(line, qPrintable(field));
+    // Keys as a user types them: a read-only editor takes none.
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+}
+
+void tst_frmPrincipal::choose(frmPrincipal *window, const QString &field, const QString &text)
+{
+    auto *combo = qobject_cast<QComboBox *>(window->panel()->editor(field));
+    QVERIFY2(combo, qPrintable(field));
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+// --- Login ---------------------------------------------------------------------
+
+void tst_frmPrincipal::loginTable_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");   // empty when none; "main" when the main window opens
+    for (const QString &engine : TestDatabases::engines()) {
+        QTest::addRow("%s: valid", qPrintable(engine)) << engine << "dra.ana" << "senha-dra.ana" << "main";
+        QTest::addRow("%s: wrong password", qPrintable(engine)) << engine << "dra.ana" << "senha-errada" << "";
+        QTest::addRow("%s: no profile in the clinic", qPrintable(engine))
+            << engine << "fora" << "senha-fora" << "Usuário não tem perfil na clínica.";
+        QTest::addRow("%s: profile missing", qPrintable(engine))
+            << engine << "sem.perfil" << "senha-sem.perfil" << "Usuário não tem perfil na clínica.";
+    }
+}
+
+void tst_frmPrincipal::loginTable()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    // "fora" has only a profile of another clinic; the profile of
+    // "sem.perfil" was removed after it was given to the user.
+    for (const QString &user : {QStringLiteral("fora"), QStringLiteral("sem.perfil")}) {
+        QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Perfil (Perfil, ID_Clinica, Perfil_Tipo) VALUES (?, ?, 3)"),
+                             {user, user == QLatin1String("fora") ? fixture.clinicId() + 1 : fixture.clinicId()}));
+        const int profile = fixture.scalar(QStringLiteral("SELECT MAX(Id_Perfil) FROM Perfil"));
+        QSqlQuery add(fixture.sharedDb());
+        UserStore users(fixture.sharedDb());
+        NewUser newUser;
+        newUser.login = user;
+        const int id = users.add(newUser, QStringLiteral("senha-") + user);
+        QVERIFY(id > 0);
+        QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Usuario_Perfil (ID_Usuario, ID_Perfil) VALUES (?, ?)"), {id, profile}));
+        if (user == QLatin1String("sem.perfil"))
+            QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Perfil WHERE Id_Perfil = ?"), {profile}));
+    }
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture, login, password);
+    frmAbout *about = m_windows->loginWindow();
+    if (message != QLatin1String("main")) {
+        QVERIFY(!main);
+        QVERIFY(child<QLabel>(about, "lblSenhaErro")->isVisible());
+        QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(Session::current().currentUserId, 0);
+        return;
+    }
+    QVERIFY(main);
+    QVERIFY(messages.shown().isEmpty());
+    QVERIFY(main->isVisible());
+    QCOMPARE(main->pos(), m_loginPosition);
+    QCOMPARE(child<QLabel>(main, "lblLogOff")->text(), QStringLiteral("Log Off dra.ana"));
+    QCOMPARE(listNumbers(main), (QStringList{QStringLiteral("2400000AAP"), QStringLiteral("2400000BAP"), QStringLiteral("2400000CAP")}));
+    // The first exam of the list is open, in the panel and the combo.
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+    QCOMPARE(main->panel()->value(QStringLiteral("Número_Exame")).toString(), QStringLiteral("2400000AAP"));
+    QCOMPARE(child<QComboBox>(main, "DBCombo_Exame")->currentText(), QStringLiteral("2400000AAP"));
+    QCOMPARE(child<QTabWidget>(main, "CtlTab1")->currentIndex(), int(frmPrincipal::TabCadastro));
+    QVERIFY(!main->isEditing());
+    // The login window unloaded itself shortly after.
+    QVERIFY(!m_windows->loginWindow());
+}
+
+// --- Tabs ------------------------------------------------------------------------
+
+void tst_frmPrincipal::areas_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<QString>("message");
+    for (const QString &engine : TestDatabases::engines()) {
+        QTest::addRow("%s: Padrão", qPrintable(engine)) << engine << 0 << 1 << "Usuário não tem permissão para acessar Padrão.";
+        QTest::addRow("%s: Consulta", qPrintable(engine)) << engine << 2 << 3 << "Usuário não tem permissão para acessar Consulta.";
+        QTest::addRow("%s: Laudo", qPrintable(engine)) << engine << 3 << 4 << "Usuário não tem permissão para acessar Laudo.";
+        QTest::addRow("%s: Captura", qPrintable(engine)) << engine << 4 << 5 << "Usuário não tem permissão para acessar Captura.";
+    }
+}
+
+void tst_frmPrincipal::areas()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, tab);
+    QFETCH(int, area);
+    QFETCH(QString, message);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    auto *tabs = child<QTabWidget>(main, "CtlTab1");
+
+    // Allowed: the tab is entered; "Cadastro" needs no area.
+    tabs->setCurrentIndex(tab);
+    QCOMPARE(tabs->currentIndex(), tab);
+    tabs->setCurrentIndex(frmPrincipal::TabCadastro);
+    QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabCadastro));
+    QVERIFY(messages.shown().isEmpty());
+
+    // Refused, asked at the moment of the change: back on the tab it was on.
+    QVERIFY(fixture.allowArea(area, false));
+    tabs->setCurrentIndex(tab);
+    QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabCadastro));
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+    // No entry for the area refuses too.
+    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Perfil_Area WHERE Area = ?"), {area}));
+    tabs->setCurrentIndex(tab);
+    QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabCadastro));
+    QCOMPARE(messages.shown().size(), 2);
+}
+
+// --- Editing guards --------------------------------------------------------------
+
+void tst_frmPrincipal::editingGuards_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("language");
+    for (const QString &engine : TestDatabases::engines()) {
+        QTest::addRow("%s: Portuguese", qPrintable(engine)) << engine << 0;
+        QTest::addRow("%s: English", qPrintable(engine)) << engine << 1;
+    }
+}
+
+void tst_frmPrincipal::editingGuards()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, language);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    fixture.setLanguage(language);
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    QCOMPARE(Session::current().languageIndex, language);
+    auto *novo = child<QPushButton>(main, "Novo");
+    auto *cancelar = child<QPushButton>(main, "Cancelar");
+    QCOMPARE(novo->text(), st(2062));
+    QCOMPARE(novo->text(), language == 1 ? QStringLiteral("&New") : QStringLiteral("&Novo"));
+    QVERIFY(!cancelar->isEnabled());
+
+    // A change typed in the panel starts editing.
+    typeInto(main, QStringLiteral("Idade"), QStringLiteral("51"));
+    QVERIFY(main->isEditing());
+    QCOMPARE(novo->text(), language == 1 ? QStringLiteral("&Save") : QStringLiteral("&Salvar"));
+    QVERIFY(cancelar->isEnabled());
+    QVERIFY(!child<QListView>(main, "DBList_Exame")->isEnabled());
+    QVERIFY(!child<QPushButton>(main, "Remover")->isEnabled());
+    QVERIFY(messages.shown().isEmpty());
+
+    const QString title = st(100);
+    auto expect = [&](int id) {
+        QCOMPARE(messages.texts(), QStringList{st(id)});
+        QCOMPARE(messages.lastText(), st(id));
+        QCOMPARE(messages.shown().first().title, title);
+        messages.clear();
+    };
+    // Exit: no animation starts.
+    QTest::mouseClick(child<QToolButton>(main, "btnSair"), Qt::LeftButton);
+    expect(177);
+    QVERIFY(!main->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    // Log-off: the window stays.
+    QTest::mouseClick(child<QLabel>(main, "lblLogOff"), Qt::LeftButton);
+    expect(177);
+    QVERIFY(main->isVisible());
+    QVERIFY(!m_windows->loginWindow());
+    // The exam combo puts the current number back.
+    auto *combo = child<QComboBox>(main, "DBCombo_Exame");
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    expect(206);
+    QCOMPARE(combo->currentText(), QStringLiteral("2400000AAP"));
+    // Another tab.
+    auto *tabs = child<QTabWidget>(main, "CtlTab1");
+    tabs->setCurrentIndex(frmPrincipal::TabLaudo);
+    expect(204);
+    QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabCadastro));
+    // F4.
+    QTest::keyClick(main->panel()->editor(QStringLiteral("Idade")), Qt::Key_F4);
+    expect(2617);
+    // The list-update signal, when an update is pending.
+    main->setListUpdatePending();
+    QTest::mouseClick(child<QLabel>(main, "Picture_Sinal"), Qt::LeftButton);
+    expect(204);
+    QVERIFY(main->isListUpdatePending());
+    // Previous exams.
+    QTest::mouseClick(child<QToolButton>(main, "btnVerifica_Cliente_Existe"), Qt::LeftButton);
+    expect(180);
+    // A list option returns to its value.
+    auto *order = child<QCheckBox>(main, "chkOrdenar");
+    const bool ordered = order->isChecked();
+    order->click();
+    expect(204);
+    QCOMPARE(order->isChecked(), ordered);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+
+    // Cancelar: browsing again with the stored values.
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    QVERIFY(!main->isEditing());
+    QCOMPARE(novo->text(), st(2062));
+    QVERIFY(!cancelar->isEnabled());
+    QVERIFY(child<QListView>(main, "DBList_Exame")->isEnabled());
+    QVERIFY(main->panel()->value(QStringLiteral("Idade")).toString() != QStringLiteral("51"));
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Idade = '51'")), 0);
+    QVERIFY(messages.shown().isEmpty());
+}
+
+// --- Opening exams -----------------------------------------------------------------
+
+void tst_frmPrincipal::examDeletedElsewhere()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    // Another workstation removes B while this one lists it.
+    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Exame WHERE Número_Exame = '2400000BAP'")));
+    clickRow(main, 1);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("O exame '2400000BAP' não foi localizado. Provavelmente ele foi removido por outro usuário.")});
+    QCOMPARE(messages.shown().first().icon, MessageService::Icon::Information);
+    QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+    QCOMPARE(listNumbers(main), (QStringList{QStringLiteral("2400000AAP"), QStringLiteral("2400000CAP")}));
+    // The row where B was now holds C, which is opened.
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000CAP"));
+    QCOMPARE(main->panel()->value(QStringLiteral("Número_Exame")).toString(), QStringLiteral("2400000CAP"));
+
+    // A number typed in the combo that the list does not hold is treated the same.
+    messages.clear();
+    auto *combo = child<QComboBox>(main, "DBCombo_Exame");
+    combo->setEditText(QStringLiteral(" 2400000BAP "));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("O exame '2400000BAP' não foi localizado. Provavelmente ele foi removido por outro usuário.")});
+    // A number it holds opens that exam.
+    messages.clear();
+    combo->setEditText(QStringLiteral("2400000AAP"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QVERIFY(messages.shown().isEmpty());
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+}
+
+void tst_frmPrincipal::lastExamAfterRestart()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    clickRow(main, 1);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000BAP"));
+    // F6 and F7 walk the list.
+    QTest::keyClick(child<QListView>(main, "DBList_Exame"), Qt::Key_F6);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000CAP"));
+    QTest::keyClick(child<QListView>(main, "DBList_Exame"), Qt::Key_F6);   // nothing after the end
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000CAP"));
+    QTest::keyClick(child<QListView>(main, "DBList_Exame"), Qt::Key_F7);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000BAP"));
+    QCOMPARE(SettingsStore().text(SettingKeys::LastExam), QStringLiteral("2400000BAP"));
+
+    // A new run of the program opens B again.
+    m_windows.reset();
+    DataEnvironment::instance().closeConnections();
+    DataEnvironment::resetInstance();
+    main = logIn(fixture);
+    QVERIFY(main);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000BAP"));
+    QCOMPARE(child<QListView>(main, "DBList_Exame")->currentIndex().row(), 1);
+
+    // A last exam no longer listed: the list's first row is opened.
+    m_windows.reset();
+    DataEnvironment::instance().closeConnections();
+    DataEnvironment::resetInstance();
+    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Exame WHERE Número_Exame = '2400000BAP'")));
+    main = logIn(fixture);
+    QVERIFY(main);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+    QVERIFY(messages.shown().isEmpty());
+}
+
+// --- Panel rules -------------------------------------------------------------------
+
+void tst_frmPrincipal::typeRules_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("material");      // stored before
+    QTest::addColumn<QList<bool>>("unlocked");  // ID_Sistema, Data_Mestruação, Tipo_Exame_Extra
+    QTest::addColumn<int>("system");            // shown in the panel
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<QString>("shownMaterial");
+    for (const QString &engine : TestDatabases::engines()) {
+        const auto row = [&](const char *name, int type, const char *material, QList<bool> unlocked, int system, const char *sex,
+                             const char *shown) {
+            QTest::addRow("%s: %s", qPrintable(engine), name) << engine << type << QString::fromUtf8(material) << unlocked << system
+                                                              << QString::fromLatin1(sex) << QString::fromUtf8(shown);
+        };
+        row("1", 1, "", {true, false, false}, 3, "M", "");
+        row("2, empty material", 2, "", {false, true, false}, 6, "F", "Colo Uterino");
+        row("2, material kept", 2, "Pele", {false, true, false}, 6, "F", "Pele");
+        row("3", 3, "", {false, true, false}, 6, "F", "");
+        row("4", 4, "", {true, false, true}, 3, "M", "");
+        row("5", 5, "", {true, true, false}, 3, "M", "");
+    }
+}
+
+void tst_frmPrincipal::typeRules()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, type);
+    QFETCH(QString, material);
+    QFETCH(QList<bool>, unlocked);
+    QFETCH(int, system);
+    QFETCH(QString, sex);
+    QFETCH(QString, shownMaterial);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    WorkspaceFixture::Exam exam;
+    exam.number = QStringLiteral("24000001XX");
+    exam.type = type;
+    exam.system = 3;
+    exam.material = material;
+    exam.stages = false;
+    QVERIFY(fixture.addExam(exam));
+    WorkspaceFixture::Exam other = exam;
+    other.number = QStringLiteral("24000000XX");
+    other.type = 1;
+    other.date = QDate::currentDate().addDays(-1);
+    QVERIFY(fixture.addExam(other));
+    // The exam is of a type the clinic sees, but written as a man's.
+    QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame SET Sexo = 'M'")));
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    QCOMPARE(main->currentExamNumber(), exam.number);
+    FieldPanel *panel = main->panel();
+    QCOMPARE((QList<bool>{panel->isFieldUnlocked(QStringLiteral("ID_Sistema")), panel->isFieldUnlocked(QStringLiteral("Data_Mestruação")),
+                          panel->isFieldUnlocked(QStringLiteral("Tipo_Exame_Extra"))}),
+             unlocked);
+    QCOMPARE(panel->value(QStringLiteral("ID_Sistema")).toInt(), system);
+    QCOMPARE(panel->value(QStringLiteral("Sexo")).toString(), sex);
+    QCOMPARE(panel->value(QStringLiteral("Material_Coletado")).toString(), shownMaterial);
+    // Number, type and the patient's fields stay locked whatever the type.
+    for (const QString &field : {QStringLiteral("Número_Exame"), QStringLiteral("Tipo_Exame"), QStringLiteral("Paciente"),
+                                 QStringLiteral("Sexo"), QStringLiteral("Data_Nascimento")})
+        QVERIFY2(!panel->isFieldUnlocked(field), qPrintable(field));
+    // The rules put values on screen; they do not make an edit, and leaving
+    // the exam writes none of them.
+    QVERIFY(!main->isEditing());
+    clickRow(main, 1);
+    QCOMPARE(main->currentExamNumber(), other.number);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT ID_Sistema FROM Exame WHERE Número_Exame = ?"), {exam.number}), 3);
+    QVERIFY(messages.shown().isEmpty());
+    // Stages were created for an exam that had none, when its type has them.
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame_Etapa"), exam.number), type == 1 ? 3 : type == 2 ? 2 : 0);
+}
+
+void tst_frmPrincipal::validity_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("shownAge");
+    QTest::newRow("Idade 5m becomes 5 m") << QStringLiteral("Idade") << QVariant(QStringLiteral("5m")) << true << QStringLiteral("5 m");
+    QTest::newRow("Idade 45") << QStringLiteral("Idade") << QVariant(QStringLiteral("45")) << true << QStringLiteral("45");
+    QTest::newRow("Idade empty") << QStringLiteral("Idade") << QVariant() << true << QString();
+    QTest::newRow("Idade 12 M") << QStringLiteral("Idade") << QVariant(QStringLiteral("12 M")) << false << QStringLiteral("12 M");
+    QTest::newRow("Data_Exame") << QStringLiteral("Data_Exame") << QVariant(QDate(2024, 2, 29)) << true << QString();
+    QTest::newRow("Data_coleta empty") << QStringLiteral("Data_coleta") << QVariant() << false << QString();
+    QTest::newRow("Data_Mestruação empty") << QStringLiteral("Data_Mestruação") << QVariant() << true << QString();
+    QTest::newRow("Convênio") << QStringLiteral("Convênio") << QVariant(QStringLiteral("Unimed")) << true << QString();
+    QTest::newRow("Convênio empty") << QStringLiteral("Convênio") << QVariant() << false << QString();
+    QTest::newRow("ID_Cliente empty") << QStringLiteral("ID_Cliente") << QVariant() << false << QString();
+    QTest::newRow("Responsável") << QStringLiteral("Patologista_Responsável") << QVariant(QStringLiteral("Dra. Ana Lima")) << true << QString();
+    QTest::newRow("QTD_CH empty") << QStringLiteral("qtd_ch") << QVariant() << true << QString();
+    QTest::newRow("QTD_EXAMES 3") << QStringLiteral("qtd_exames") << QVariant(3) << true << QString();
+    QTest::newRow("Valor") << QStringLiteral("Valor_Exame") << QVariant(QStringLiteral("1234.56")) << true << QString();
+    QTest::newRow("Valor empty") << QStringLiteral("Valor_Exame") << QVariant() << false << QString();
+    QTest::newRow("a field without a rule") << QStringLiteral("Número_Convênio") << QVariant(QStringLiteral("123")) << false << QString();
+}
+
+void tst_frmPrincipal::validity()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(bool, valid);
+    QFETCH(QString, shownAge);
+    WorkspaceFixture fixture(QStringLiteral("sqlite"));
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    QVERIFY(main->panel()->setValue(field, value));
+    QCOMPARE(main->FieldExameOK(field), valid);
+    if (field == QLatin1String("Idade"))
+        QCOMPARE(main->panel()->value(QStringLiteral("Idade")).toString(), shownAge);
+}
+
+void tst_frmPrincipal::sourceDefaults()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    FieldPanel *panel = main->panel();
+    auto *sourceNotify = child<QCheckBox>(main, "chkPVProcedenciaEmailAvisar");
+    auto *sourceView = child<QCheckBox>(main, "chkPVProcedenciaPermitirVisualizar");
+    auto *doctorNotify = child<QCheckBox>(main, "chkPVRequisitanteEmailAvisar");
+
+    // An existing exam keeps its outputs when its source or physician changes.
+    choose(main, QStringLiteral("Procedência"), QStringLiteral("Hospital São Lucas"));
+    QVERIFY(main->isEditing());
+    choose(main, QStringLiteral("Paciente_Médico"), QStringLiteral("Dr. Paulo Mendes"));
+    QCOMPARE(panel->value(QStringLiteral("Sair_Impresso")).toInt(), 1);
+    QCOMPARE(panel->value(QStringLiteral("Sair_EmailProcedência")).toInt(), 0);
+    QCOMPARE(panel->value(QStringLiteral("Sair_EmailRequisitante")).toInt(), 0);
+    QVERIFY(!sourceNotify->isChecked() && !sourceView->isChecked() && !doctorNotify->isChecked());
+    QTest::mouseClick(child<QPushButton>(main, "Cancelar"), Qt::LeftButton);
+
+    // A new row takes the source's and the physician's defaults.
+    Recordset *exam = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
+    QVERIFY(exam->addNew());
+    main->Habilitar_Alteração_Exame(true);
+    choose(main, QStringLiteral("Procedência"), QStringLiteral("Hospital São Lucas"));
+    QCOMPARE(panel->value(QStringLiteral("Sair_Impresso")).toInt(), 0);
+    QCOMPARE(panel->value(QStringLiteral("Sair_EmailProcedência")).toInt(), 1);
+    QCOMPARE(panel->value(QStringLiteral("Sair_Site")).toInt(), 1);
+    QVERIFY(sourceNotify->isChecked());
+    QVERIFY(sourceView->isChecked());
+    choose(main, QStringLiteral("Paciente_Médico"), QStringLiteral("Dr. Paulo Mendes"));
+    QCOMPARE(panel->value(QStringLiteral("Sair_EmailRequisitante")).toInt(), 1);
+    QVERIFY(doctorNotify->isChecked());
+    QVERIFY(!child<QCheckBox>(main, "chkPVRequisitantePermitirVisualizar")->isChecked());
+    // A category brings its CH amount, on any row.
+    choose(main, QStringLiteral("Categoria"), QStringLiteral("Apartamento"));
+    QCOMPARE(panel->value(QStringLiteral("qtd_ch")).toInt(), 40);
+    QVERIFY(messages.shown().isEmpty());
+    exam->cancelUpdate();
+}
+
+void tst_frmPrincipal::panelPermissions_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QVariant>("permission");     // CadastrarExames
+    QTest::addColumn<bool>("signedExam");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QList<bool>>("boxes");    // source, physician, patient pairs
+    QTest::addColumn<bool>("remove");
+    for (const QString &engine : TestDatabases::engines()) {
+        const auto row = [&](const char *name, QVariant value, bool signedExam, bool editable, QList<bool> boxes, bool remove) {
+            QTest::addRow("%s: %s", qPrintable(engine), name) << engine << value << signedExam << editable << boxes << remove;
+        };
+        row("0 refuses", 0, false, false, {false, false, false}, false);
+        row("null counts as 0", QVariant(), false, false, {false, false, false}, false);
+        row("1 is read-only", 1, false, false, {false, false, false}, false);
+        // Before signing the patient pair asks its own item (set to 1 below).
+        row("2 edits", 2, false, true, {true, true, false}, true);
+        row("no row is full access", QVariant(QStringLiteral("none")), false, true, {true, true, false}, true);
+        // After signing the "AposAs" items: the source's is 0 below.
+        row("2 on a signed exam", 2, true, false, {false, true, true}, true);
+    }
+}
+
+void tst_frmPrincipal::panelPermissions()
+{
+    QFETCH(QString, engine);
+    QFETCH(QVariant, permission);
+    QFETCH(bool, signedExam);
+    QFETCH(bool, editable);
+    QFETCH(QList<bool>, boxes);
+    QFETCH(bool, remove);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    WorkspaceFixture::Exam exam;
+    exam.number = QStringLiteral("24000001AP");
+    exam.signedExam = signedExam;
+    QVERIFY(fixture.addExam(exam));
+    if (permission != QVariant(QStringLiteral("none")))
+        QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), permission));
+    QVERIFY(fixture.grant(QStringLiteral("alterarPortaviaPacienteEmailVisualizacao"), 1));
+    QVERIFY(fixture.grant(QStringLiteral("alterarPortaviaProcedenciaEmailVisualizacaoAposAs"), 0));
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    FieldPanel *panel = main->panel();
+    QCOMPARE(panel->isEditable(), editable);
+    auto *age = qobject_cast<QLineEdit *>(panel->editor(QStringLiteral("Idade")));
+    QCOMPARE(age->isReadOnly(), !editable);
+    const QList<bool> enabled{child<QCheckBox>(main, "chkPVProcedenciaEmailAvisar")->isEnabled(),
+                              child<QCheckBox>(main, "chkPVRequisitanteEmailAvisar")->isEnabled(),
+                              child<QCheckBox>(main, "chkPVPacienteEmailAvisar")->isEnabled()};
+    QCOMPARE(enabled, boxes);
+    QCOMPARE(child<QCheckBox>(main, "chkPVProcedenciaPermitirVisualizar")->isEnabled(), boxes.at(0));
+    QCOMPARE(child<QPushButton>(main, "Remover")->isEnabled(), remove);
+    QCOMPARE(child<QLabel>(main, "picExameAssinado")->property("picture").toString(),
+             signedExam ? QStringLiteral("ico_assinado_principal1.jpg") : QStringLiteral("ico_assinado_principal0.jpg"));
+    QCOMPARE(child<QToolButton>(main, "btnAlterarAposAssinado")->isEnabled(), signedExam);
+
+    // Typing into a read-only panel changes nothing and starts no edit.
+    typeInto(main, QStringLiteral("Idade"), QStringLiteral("51"));
+    QCOMPARE(main->isEditing(), editable);
+    if (editable) {
+        QTest::mouseClick(child<QPushButton>(main, "Cancelar"), Qt::LeftButton);
+    } else {
+        // A publication box that is enabled on a signed exam still starts an edit.
+        auto *box = child<QCheckBox>(main, "chkPVPacienteEmailAvisar");
+        if (box->isEnabled()) {
+            box->click();
+            QCOMPARE(main->isEditing(), permission.toInt() == 2);
+        }
+    }
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Idade = '51'")), 0);
+    QVERIFY(messages.shown().isEmpty());
+}
+
+// --- Removal -------------------------------------------------------------------------
+
+void tst_frmPrincipal::removal_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("exams");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("opened");   // empty when the list ends empty
+    for (const QString &engine : TestDatabases::engines()) {
+        QTest::addRow("%s: the first opens the new first", qPrintable(engine)) << engine << 3 << 0 << "2400000BAP";
+        QTest::addRow("%s: the last opens the second", qPrintable(engine)) << engine << 3 << 2 << "2400000BAP";
+        QTest::addRow("%s: the only one leaves an empty list", qPrintable(engine)) << engine << 1 << 0 << "";
+    }
+}
+
+void tst_frmPrincipal::removal()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, exams);
+    QFETCH(int, row);
+    QFETCH(QString, opened);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    const QStringList all{QStringLiteral("2400000AAP"), QStringLiteral("2400000BAP"), QStringLiteral("2400000CAP")};
+    for (int i = exams; i < 3; ++i)
+        QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Exame WHERE Número_Exame = ?"), {all.at(i)}));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    clickRow(main, row);
+    const QString number = all.at(row);
+    QCOMPARE(main->currentExamNumber(), number);
+
+    QTest::mouseClick(child<QPushButton>(main, "Remover"), Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Tem certeza de que deseja apagar o exame '%1'.").arg(number)});
+    QCOMPARE(messages.shown().first().buttons, MessageService::Buttons(MessageService::Ok | MessageService::Cancel));
+    QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+
+    QVERIFY2(fixture.examRowsMismatch(number, false).isEmpty(), qPrintable(fixture.examRowsMismatch(number, false)));
+    for (int i = 0; i < exams; ++i) {
+        if (i != row)
+            QVERIFY2(fixture.examRowsMismatch(all.at(i), true).isEmpty(), qPrintable(fixture.examRowsMismatch(all.at(i), true)));
+    }
+    QStringList left = all.mid(0, exams);
+    left.removeAt(row);
+    QCOMPARE(listNumbers(main), left);
+    QCOMPARE(main->currentExamNumber(), opened);
+    QCOMPARE(child<QPushButton>(main, "Remover")->isEnabled(), !opened.isEmpty());
+    if (opened.isEmpty()) {
+        QCOMPARE(main->panel()->value(QStringLiteral("Número_Exame")), QVariant());
+        QCOMPARE(child<QComboBox>(main, "DBCombo_Exame")->currentText(), QString());
+    } else {
+        QCOMPARE(main->panel()->value(QStringLiteral("Número_Exame")).toString(), opened);
+    }
+}
+
+void tst_frmPrincipal::removalRefused()
+{
+    WorkspaceFixture fixture(QStringLiteral("sqlite"));
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    auto *remove = child<QPushButton>(main, "Remover");
+
+    // Cancel keeps the exam.
+    messages.answer(MessageService::Cancel);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(messages.shown().size(), 1);
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), QStringLiteral("2400000AAP")), 1);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+
+    // The permission is asked when the button is clicked.
+    messages.clear();
+    QVERIFY(fixture.grant(QStringLiteral("RemoverExames"), 0));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Usuário não tem permissão para remover exames.")});
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), QStringLiteral("2400000AAP")), 1);
+    for (const QString &file : fixture.filesOf(QStringLiteral("2400000AAP")))
+        QVERIFY(QFileInfo::exists(file));
+}
+
+// --- Ways out --------------------------------------------------------------------------
+
+void tst_frmPrincipal::logOffAndExit()
+{
+    WorkspaceFixture fixture(QStringLiteral("sqlite"));
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    ScriptedMessageService messages;
+    QPointer<frmPrincipal> main = logIn(fixture);
+    QVERIFY(main);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->loginWindow(), 2000);
+    main->move(40, 30);
+
+    // Log-off: the login window at the main window's place; the main window closes after it.
+    QTest::mouseClick(child<QLabel>(main, "lblLogOff"), Qt::LeftButton);
+    frmAbout *about = m_windows->loginWindow();
+    QVERIFY(about);
+    QVERIFY(about->isVisible());
+    QCOMPARE(about->pos(), QPoint(40, 30));
+    QVERIFY(!main->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), 2000);
+    QCOMPARE(SettingsStore().text(SettingKeys::PreferredLayout), QStringLiteral("EXAME PADRAO"));
+
+    // A new login, then the exit: "Não" returns, "Sim" logs the workstation out.
+    child<QLineEdit>(about, "txtSenha")->setText(QString::fromLatin1(WorkspaceFixture::Password));
+    QTest::mouseClick(child<QPushButton>(about, "cmdOK"), Qt::LeftButton);
+    main = m_windows->mainWindow();
+    QVERIFY(main);
+    QSignalSpy exit(m_windows.get(), &ProgramWindows::exitRequested);
+    auto *timer = main->findChild<QTimer *>(QStringLiteral("Timer1"));
+    auto *button = child<QToolButton>(main, "btnSair");
+    for (const char *answer : {"cmdNao", "cmdSim"}) {
+        // The exit window shows once the six frames have run; it is answered
+        // as soon as it is there.
+        QStringList frames;
+        QTimer answerer;
+        answerer.setInterval(5);
+        connect(&answerer, &QTimer::timeout, this, [&, answer] {
+            const QString picture = button->property("picture").toString();
+            if (frames.isEmpty() || frames.last() != picture)
+                frames << picture;
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                answerer.stop();
+                QTest::mouseClick(modal->findChild<QToolButton *>(QString::fromLatin1(answer)), Qt::LeftButton);
+            }
+        });
+        answerer.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.isActive(), 3000);
+        QCOMPARE(frames.last(), QStringLiteral("Sair6.bmp"));
+        if (QLatin1String(answer) == QLatin1String("cmdNao")) {
+            // Back to the first frame, and the button is ready again.
+            QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 3000);
+            QCOMPARE(timer->interval(), 800);
+            QCOMPARE(button->property("picture").toString(), QStringLiteral("Sair0.bmp"));
+            QVERIFY(main->isVisible());
+            QCOMPARE(exit.count(), 0);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(exit.count(), 1, 3000);
+    QCOMPARE(exit.first().first().toInt(), 0);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Sessao_Estacao WHERE Ativo = 1")), 0);
+    QVERIFY(messages.shown().isEmpty());
+}
+
+QTEST_MAIN(tst_frmPrincipal)
+#include "tst_frmprincipal.moc"
