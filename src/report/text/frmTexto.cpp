@@ -11,7 +11,7 @@
 #include "SmartTextMaker.h"
 #include "SmartTextMarkers.h"
 #include "SmartTextViewer.h"
-#include "SpecialFields.h"
+#include "CamposEspeciais.h"
 #include "StringTable.h"
 #include "TemplateLibrary.h"
 #include "TextCorrectorDialog.h"
@@ -336,7 +336,7 @@ bool frmTexto::Iniciar()
     m_viewModes[TabReport] = ProcedimentoVisualizaçãoObterPreferencia(TabReport);
     m_viewModes[TabTemplates] = MainAboveAuxiliary;
 
-    loadSpecialFields();
+    loadCamposEspeciais();
     Exame_Etapa_Controles();
     Modelo_Lista_Preencher(0);
     setTemplatesUnlocked(false);
@@ -369,7 +369,7 @@ void frmTexto::Foco_Inicial()
 void frmTexto::Exame_Etapa_Controles()
 {
     m_permitted = loadAndLockStageTexts(m_title, m_report);
-    ExamSpecialFields values;
+    ExamCamposEspeciais values;
     values.load(stages()->Número_Exame());
     for (auto it = m_special.cbegin(); it != m_special.cend(); ++it) {
         if (!m_specialChanged.value(it.key()))
@@ -441,8 +441,8 @@ void frmTexto::addSpecialField(const QString &column, int captionId)
     auto *form = static_cast<QFormLayout *>(m_specialPage->layout());
     auto *field = new QLineEdit(m_specialPage);
     field->setObjectName(QStringLiteral("txt") + column);
-    field->setMaxLength(SpecialFields::maxLength(column));
-    if (SpecialFields::isNumeric(column))
+    field->setMaxLength(CamposEspeciais::maxLength(column));
+    if (CamposEspeciais::isNumeric(column))
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), field));
     field->setMaximumWidth(120);
     auto *label = new QLabel(st(captionId), m_specialPage);
@@ -452,13 +452,13 @@ void frmTexto::addSpecialField(const QString &column, int captionId)
     connect(field, &QLineEdit::textEdited, this, [this, column] { m_specialChanged.insert(column, true); });
 }
 
-void frmTexto::loadSpecialFields()
+void frmTexto::loadCamposEspeciais()
 {
-    StageSpecialFieldsRecord record;
+    StageCamposEspeciaisRecord record;
     record.load(cmdExame_Etapa().configurationId());
     const QStringList shown = record.shown();
     const int captions[] = {4724, 4725, 4726, 4727, 4728};
-    const QStringList columns = SpecialFields::columns();
+    const QStringList columns = CamposEspeciais::columns();
     for (int i = 0; i < columns.size(); ++i)
         if (shown.contains(columns.at(i)))
             addSpecialField(columns.at(i), captions[i]);
@@ -473,7 +473,7 @@ bool frmTexto::Modelo_CamposEspeciaisSalvar()
             changed.insert(it.key(), m_special.value(it.key())->text());
     if (changed.isEmpty())
         return true;
-    ExamSpecialFields fields;
+    ExamCamposEspeciais fields;
     if (!fields.write(stages()->Número_Exame(), changed)) {
         Messages::error(QStringLiteral("Ao salvar os campos especiais do exame, ocorreu o seguinte erro:"),
                         fields.lastErrorNumber(), fields.lastErrorText());

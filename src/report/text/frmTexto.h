@@ -109,7 +109,7 @@ public:
 
 private:
     void buildWindow();
-    void loadSpecialFields();
+    void loadCamposEspeciais();
     void applyTabControls();
     void applyPadlock();
     void leaveNewTemplateMode();
