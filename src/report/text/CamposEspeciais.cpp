@@ -1,8 +1,8 @@
-#include "SpecialFields.h"
+#include "CamposEspeciais.h"
 
 #include "datalibrary/QueryRunner.h"
 
-namespace SpecialFields {
+namespace CamposEspeciais {
 
 QStringList columns()
 {
@@ -20,14 +20,14 @@ int maxLength(const QString &column)
     return isNumeric(column) ? 4 : 10;
 }
 
-} // namespace SpecialFields
+} // namespace CamposEspeciais
 
-StageSpecialFieldsRecord::StageSpecialFieldsRecord(const QString &connectionName)
+StageCamposEspeciaisRecord::StageCamposEspeciaisRecord(const QString &connectionName)
     : m_connection(connectionName)
 {
 }
 
-bool StageSpecialFieldsRecord::load(int stageConfigurationId)
+bool StageCamposEspeciaisRecord::load(int stageConfigurationId)
 {
     clearError();
     m_shown.clear();
@@ -40,19 +40,19 @@ bool StageSpecialFieldsRecord::load(int stageConfigurationId)
     }
     if (runner.isEmpty())
         return false;
-    const QStringList columns = SpecialFields::columns();
+    const QStringList columns = CamposEspeciais::columns();
     for (int i = 0; i < columns.size(); ++i)
         if (runner.value(0, i).toInt() != 0)
             m_shown << columns.at(i);
     return true;
 }
 
-ExamSpecialFields::ExamSpecialFields(const QString &connectionName)
+ExamCamposEspeciais::ExamCamposEspeciais(const QString &connectionName)
     : m_connection(connectionName)
 {
 }
 
-bool ExamSpecialFields::load(const QString &examNumber)
+bool ExamCamposEspeciais::load(const QString &examNumber)
 {
     clearError();
     m_values.clear();
@@ -64,7 +64,7 @@ bool ExamSpecialFields::load(const QString &examNumber)
     }
     if (runner.isEmpty())
         return false;
-    const QStringList columns = SpecialFields::columns();
+    const QStringList columns = CamposEspeciais::columns();
     for (int i = 0; i < columns.size(); ++i) {
         const QVariant v = runner.value(0, i);
         m_values.insert(columns.at(i), v.isNull() ? QString() : v.toString());
@@ -72,7 +72,7 @@ bool ExamSpecialFields::load(const QString &examNumber)
     return true;
 }
 
-bool ExamSpecialFields::write(const QString &examNumber, const QMap<QString, QString> &changed)
+bool ExamCamposEspeciais::write(const QString &examNumber, const QMap<QString, QString> &changed)
 {
     clearError();
     if (changed.isEmpty())
@@ -80,13 +80,13 @@ bool ExamSpecialFields::write(const QString &examNumber, const QMap<QString, QSt
     QStringList assignments;
     QVariantList binds;
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-        if (!SpecialFields::columns().contains(it.key()))
+        if (!CamposEspeciais::columns().contains(it.key()))
             continue;  // only the five columns of the schema are ever named
         const QString text = it.value().trimmed();
         assignments << it.key() + QStringLiteral(" = ?");
         if (text.isEmpty())
-            binds << QVariant(QMetaType(SpecialFields::isNumeric(it.key()) ? QMetaType::Int : QMetaType::QString));
-        else if (SpecialFields::isNumeric(it.key()))
+            binds << QVariant(QMetaType(CamposEspeciais::isNumeric(it.key()) ? QMetaType::Int : QMetaType::QString));
+        else if (CamposEspeciais::isNumeric(it.key()))
             binds << text.toInt();
         else if (bool number = false; text.toInt(&number), number)
             binds << text.toInt();  // Fragmento is a number column on the server

@@ -9,7 +9,7 @@
 // The special fields of an exam (blocks, cell blocks, fragments, slides,
 // flasks): which of them a configured stage shows, and their values on the
 // exam row.
-namespace SpecialFields {
+namespace CamposEspeciais {
 
 // Columns of Exame and of Etapa_Campos_Especiais, in the order the fields are stacked.
 QStringList columns();
@@ -17,13 +17,13 @@ QStringList columns();
 bool isNumeric(const QString &column);
 int maxLength(const QString &column);
 
-} // namespace SpecialFields
+} // namespace CamposEspeciais
 
 // The Etapa_Campos_Especiais row of a configured stage.
-class StageSpecialFieldsRecord : public DataObject
+class StageCamposEspeciaisRecord : public DataObject
 {
 public:
-    explicit StageSpecialFieldsRecord(const QString &connectionName = {});
+    explicit StageCamposEspeciaisRecord(const QString &connectionName = {});
     // The found flag.
     bool load(int stageConfigurationId);
     // The flagged columns, in stacking order.
@@ -35,10 +35,10 @@ private:
 };
 
 // The special-field values of one exam row, as text (empty for null).
-class ExamSpecialFields : public DataObject
+class ExamCamposEspeciais : public DataObject
 {
 public:
-    explicit ExamSpecialFields(const QString &connectionName = {});
+    explicit ExamCamposEspeciais(const QString &connectionName = {});
 
     // The found flag.
     bool load(const QString &examNumber);
