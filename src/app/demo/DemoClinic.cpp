@@ -37,6 +37,8 @@ using namespace DemoContent;
 using Row = QList<QPair<QString, QVariant>>;
 
 const QString kPanelResources = QStringLiteral(":/demo/panels");
+const QString kReportResources = QStringLiteral(":/demo/reports");
+const QString kLayoutResources = QStringLiteral(":/demo/layouts");
 constexpr int kMasterProfileType = 1;
 constexpr int kPhysicianProfileType = 0;
 constexpr int kTextOnlyLayout = 11;
@@ -695,6 +697,10 @@ DemoClinic::Folders DemoClinic::Folders::fromConfig(const ConfigReader &config)
     f.images = withSlash(config.value(QStringLiteral("ImagesFolder")));
     f.panelLayouts = withSlash(config.value(QStringLiteral("PanelLayoutsFolder")));
     f.styles = withSlash(config.value(QStringLiteral("StyleKey")));
+    f.reportTemplates = withSlash(config.value(QStringLiteral("ReportPrintTemplatesFolder")));
+    f.reportFiles = withSlash(config.value(QStringLiteral("ReportFilesFolder")));
+    f.pageLayouts = withSlash(config.value(QStringLiteral("PageLayoutsFolder")));
+    f.printLayouts = withSlash(config.value(QStringLiteral("PrintLayoutsXmlFolder")));
     for (const QString &name : ConfigReader::folderNames()) {
         const QString folder = withSlash(config.value(name));
         if (!folder.isEmpty() && folder != f.images && folder != f.panelLayouts)
@@ -837,20 +843,36 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
             ok = files.jpeg(DemoPictures::dragHandle(style), handle);
     }
     registerDemoResources();
-    QDirIterator panels(kPanelResources, QDir::Files, QDirIterator::Subdirectories);
-    while (ok && panels.hasNext()) {
-        const QString source = panels.next();
-        const QString relative = source.mid(kPanelResources.size() + 1);
-        const QString target = m_folders.panelLayouts + relative;
-        if (QFileInfo::exists(target)) {
-            ++kept;
-            continue;
-        }
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            files.error = QStringLiteral("Não foi possível criar a pasta '%1'.").arg(QFileInfo(target).absolutePath());
-            ok = false;
-        } else {
-            ok = files.copy(source, target);
+    // Each shipped file goes to the folder of its kind; a kind whose folder
+    // is not configured is left out.
+    const auto targetOf = [this](const QString &root, const QString &relative) -> QString {
+        if (root == kPanelResources)
+            return m_folders.panelLayouts.isEmpty() ? QString() : m_folders.panelLayouts + relative;
+        const QString suffix = QFileInfo(relative).suffix().toLower();
+        QString folder;
+        if (root == kReportResources)
+            folder = suffix == QLatin1String("lau") ? m_folders.reportFiles : m_folders.reportTemplates;
+        else
+            folder = suffix == QLatin1String("xml") ? m_folders.printLayouts : m_folders.pageLayouts;
+        return folder.isEmpty() ? QString() : withSlash(folder) + relative;
+    };
+    for (const QString &root : {kPanelResources, kReportResources, kLayoutResources}) {
+        QDirIterator shipped(root, QDir::Files, QDirIterator::Subdirectories);
+        while (ok && shipped.hasNext()) {
+            const QString source = shipped.next();
+            const QString target = targetOf(root, source.mid(root.size() + 1));
+            if (target.isEmpty())
+                continue;
+            if (QFileInfo::exists(target)) {
+                ++kept;
+                continue;
+            }
+            if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+                files.error = QStringLiteral("Não foi possível criar a pasta '%1'.").arg(QFileInfo(target).absolutePath());
+                ok = false;
+            } else {
+                ok = files.copy(source, target);
+            }
         }
     }
     if (!ok) {

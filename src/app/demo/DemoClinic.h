@@ -29,6 +29,10 @@ public:
         QString images;         // ImagesFolder
         QString panelLayouts;   // PanelLayoutsFolder
         QString styles;         // StyleKey: one subfolder per style
+        QString reportTemplates;  // ReportPrintTemplatesFolder: the ".rpt" templates
+        QString reportFiles;      // ReportFilesFolder: the ".lau" page definitions
+        QString pageLayouts;      // PageLayoutsFolder: the numbered page layouts
+        QString printLayouts;     // PrintLayoutsXmlFolder: "layoutsdeimpressao.xml"
         QStringList others;     // the other folders of the configuration, created empty
 
         static Folders fromConfig(const ConfigReader &config);
