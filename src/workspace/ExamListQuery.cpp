@@ -108,9 +108,12 @@ QString ExamListQuery::visibleTypeCondition(int profileId, int clinicId)
     }
     if (codes.isEmpty())
         return none;
-    // On the exam's own column the engines walk the date index and stop at
-    // the row limit.
-    return QStringLiteral(" (Exame.Tipo_Exame IN (") + codes.join(QLatin1Char(',')) + QStringLiteral("))");
+    // The unary plus keeps the engines off the type index: a profile sees
+    // most of the clinic's exams, and walking the date index from the newest
+    // stops at the row limit, where the type index would read and sort every
+    // exam of those types (SQLite does that whenever the file has no
+    // statistics).
+    return QStringLiteral(" (+Exame.Tipo_Exame IN (") + codes.join(QLatin1Char(',')) + QStringLiteral("))");
 }
 
 QString ExamListQuery::sql(const ExamListDates &dates, const Options &options, const SqlDialect &dialect,

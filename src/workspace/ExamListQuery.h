@@ -45,7 +45,7 @@ public:
         bool limited = true;        // setting "LimitarRegistros"/"Limitar" not 0
     };
 
-    // " (Exame.Tipo_Exame IN (...))" with the codes of the types the profile
+    // " (+Exame.Tipo_Exame IN (...))" with the codes of the types the profile
     // sees in the clinic, or the condition that lists nothing (also after a
     // failed query, whose message was shown).
     static QString visibleTypeCondition(int profileId, int clinicId);

@@ -250,6 +250,17 @@ void tst_ExamListQuery::rowLimit()
         QCOMPARE(runner.rowCount(), limited ? ExamListQuery::RowLimit : ExamListQuery::RowLimit + 1);
         // The newest exams come first, so the limit drops the oldest.
         QCOMPARE(runner.value(0, 0).toString(), QStringLiteral("00000500AP"));
+        // The list walks the date index from the newest exam and stops at the
+        // limit; it never reads and sorts every exam of the visible types.
+        if (engine == QLatin1String("sqlite")) {
+            QSqlQuery plan(db);
+            QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
+            QStringList steps;
+            while (plan.next())
+                steps << plan.value(3).toString();
+            QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("INDEX ix_exame_data_exame_numero_exame")), qPrintable(steps.join(QLatin1Char('|'))));
+            QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps.join(QLatin1Char('|'))));
+        }
     }
 }
 
@@ -260,7 +271,7 @@ void tst_ExamListQuery::visibleTypes()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
     QVERIFY(ConnectionHolder::setConnection(fixture.sharedDb().connectionName()));
     ScriptedMessageService messages;
-    QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId()), QStringLiteral(" (Exame.Tipo_Exame IN (1,2,3,4,5))"));
+    QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId()), QStringLiteral(" (+Exame.Tipo_Exame IN (1,2,3,4,5))"));
     // Another clinic, or a profile that sees nothing: the list shows nothing.
     QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile(), fixture.clinicId() + 5), QStringLiteral(" (Exame.Tipo_Exame = -1)"));
     QCOMPARE(ExamListQuery::visibleTypeCondition(fixture.profile() + 5, fixture.clinicId()), QStringLiteral(" (Exame.Tipo_Exame = -1)"));
