@@ -47,7 +47,12 @@ QString ExamPages::storedName(const QString &fullPath)
 
 void ExamPages::showFailure(const QString &context, const QSqlError &error)
 {
-    Messages::error(context, error.nativeErrorCode().toLongLong(), error.text());
+    const qint64 number = error.nativeErrorCode().toLongLong();
+    // Without an operation message the box holds the error alone.
+    if (context.isEmpty())
+        Messages::show(QString::number(number) + QStringLiteral(" - ") + error.text());
+    else
+        Messages::error(context, number, error.text());
 }
 
 bool ExamPages::exec(QSqlQuery &query, const QString &context)
@@ -102,7 +107,7 @@ qint64 ExamPages::Retorna_Id_Pagina_Geral()
     }
     const qint64 id = insertedId(insert);
     if (id <= 0)
-        Messages::error(QString(), 0, QStringLiteral("ID_Página"));
+        showFailure(QString(), QSqlError(QString(), QStringLiteral("ID_Página"), QSqlError::UnknownError));
     return id;
 }
 
@@ -345,7 +350,8 @@ QString ExamPages::Nome_Imagem_Laudo() const
                      .arg(dialect.folded(QStringLiteral("Imagem_Path")), SqlDialect::likeEscapeClause()));
     rows.addBindValue(SqlDialect::foldText(SqlDialect::escapeLike(prefix)) + QLatin1Char('%'));
     if (!rows.exec()) {
-        Messages::error(QString(), rows.lastError().nativeErrorCode().toLongLong(), rows.lastError().text());
+        Messages::show(QString::number(rows.lastError().nativeErrorCode().toLongLong()) + QStringLiteral(" - ")
+                       + rows.lastError().text());
         return {};
     }
     while (rows.next()) {
