@@ -126,6 +126,10 @@ void frmAbout::buildControls()
     connect(txtSenha, &QLineEdit::textChanged, this, &frmAbout::updateOkButton);
     connect(cmdCancelar, &QPushButton::clicked, this, &frmAbout::cancel);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::login);
+    // OK is the default button: Enter in either box logs in (a plain window
+    // has no default-button handling of its own).
+    connect(txtUsuario, &QLineEdit::returnPressed, this, &frmAbout::login);
+    connect(txtSenha, &QLineEdit::returnPressed, this, &frmAbout::login);
 }
 
 void frmAbout::placeControls()

@@ -231,7 +231,8 @@ void tst_Login::loginWindow()
 
     password->setText(QStringLiteral("senha-dra.ana"));
     QVERIFY(!error->isVisible());
-    QTest::mouseClick(ok, Qt::LeftButton);
+    // Enter in the password box is the default button's click.
+    QTest::keyClick(password, Qt::Key_Return);
     QCOMPARE(loggedIn.count(), 1);
     QVERIFY(messages.shown().isEmpty());
     QVERIFY(Session::current().currentUserId > 0);
