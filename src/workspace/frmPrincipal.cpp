@@ -7,6 +7,7 @@
 #include "ExamFieldRules.h"
 #include "ExamListModel.h"
 #include "ExamListQuery.h"
+#include "ExamPatient.h"
 #include "ExamRemoval.h"
 #include "MessageService.h"
 #include "Session.h"
@@ -20,6 +21,8 @@
 #include "fieldpanel/FieldPanel.h"
 #include "frmSair.h"
 #include "login/Permissions.h"
+#include "patients/PatientRecord.h"
+#include "patients/frmPaciente.h"
 #include "startup/DisplaySettings.h"
 #include "startup/ServerSession.h"
 
@@ -1128,7 +1131,7 @@ void frmPrincipal::onFieldButton(const QString &name, const QString &registry)
             Messages::warn(QStringLiteral("Usuário não tem permissão para alterar o paciente do exame."));
             return;
         }
-        // The patient window comes with the patient registry.
+        choosePatient();
         return;
     }
     if (field == QLatin1String("VALOR_EXAME"))
@@ -1149,6 +1152,68 @@ void frmPrincipal::onFieldButton(const QString &name, const QString &registry)
         return;
     }
     // The registry window itself arrives with the registries.
+}
+
+void frmPrincipal::choosePatient()
+{
+    Recordset *exam = rsExame();
+    const bool row = hasExam();
+    const int current = row ? exam->value(QStringLiteral("ID_Paciente")).toInt() : 0;
+    frmPaciente window(this);
+    window.setEAlteracao(true);
+    if (current > 0) {
+        window.Paciente_Lista_Atualizar(QStringLiteral("SELECT ID_Paciente, Nome_Completo FROM Paciente WHERE ID_Paciente = ? "
+                                                       "ORDER BY Nome_Completo"),
+                                        {current});
+    }
+    if (row && !m_currentNumber.isEmpty()) {
+        QueryRunner link;
+        link.run(QStringLiteral("SELECT COUNT(*) FROM ExameIntegracao WHERE Número_Exame = ?"), {m_currentNumber});
+        window.setExameTemAtendimento(link.scalar(0).toInt() > 0);
+    }
+    window.placeBelow(this);
+    window.exec();
+    if (!hasExam())
+        return;
+
+    // A patient record changed in the window: the list shows it again.
+    if (!isEditing() && window.RegistroAlterado()) {
+        const QString number = m_currentNumber;
+        {
+            Suppress quiet(m_suppressList);
+            BasVellumar::RequeryAndRebind(QStringLiteral("EXAME_LISTA"), rsExame_Lista());
+        }
+        if (selectNumber(number) || m_listModel->rowCount() > 0) {
+            if (selectedRow() < 0)
+                selectRow(0);
+            DBList_Exame_Click(true);
+        }
+    }
+    const int chosen = window.Form_ID_Paciente();
+    if (chosen <= 0)
+        return;
+    PatientRecord patient;
+    if (!patient.load(chosen)) {
+        if (patient.hasError())
+            Messages::error(QStringLiteral("Ao ler o paciente, ocorreu o seguinte erro:"), patient.lastErrorNumber(),
+                            patient.lastErrorText());
+        return;
+    }
+    const bool adding = rsExame()->editMode() == Recordset::EditMode::AddNew;
+    setExamValue(QStringLiteral("ID_Paciente"), chosen);
+    for (const auto &[field, value] : ExamPatient::examValues(patient, QDate::currentDate())) {
+        setExamValue(field, value);
+        if (field == QStringLiteral("Convênio"))
+            BasVellumar::FilterConvenioPlans(ctlPreferidos1, value.toString(), false);
+    }
+    if (adding) {
+        setExamValue(QStringLiteral("PVPacienteEmailAvisar"), isNullOrFalse(patient.value(QStringLiteral("PVEmailAvisar"))) ? 0 : 1);
+        setExamValue(QStringLiteral("PVPacientePermitirVisualizar"),
+                     isNullOrFalse(patient.value(QStringLiteral("PVPermitirVisualizar"))) ? 0 : 1);
+    }
+    refreshBoundControls();
+    // The exam's patient changed: the window is editing.
+    Exame_Edicao_Iniciar();
 }
 
 void frmPrincipal::onListsAboutToOpen()

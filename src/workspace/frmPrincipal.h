@@ -127,6 +127,7 @@ private:
     void onFieldUpdated(const QString &name, const QVariant &value);
     void onFieldButton(const QString &name, const QString &registry);
     void onListsAboutToOpen();
+    void choosePatient();
     void onPublicationBox(QCheckBox *box, const QString &column);
     void onSignalClicked();
     void onPreviousExamsClicked();

@@ -13,6 +13,8 @@
 #include "frmPrincipal.h"
 #include "startup/frmAbout.h"
 #include "users/UserStore.h"
+#include "patients/PatientRecord.h"
+#include "patients/frmPaciente.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void validity();
     void sourceDefaults_data() { engineRows(); }
     void sourceDefaults();
+    void patientButton_data() { engineRows(); }
+    void patientButton();
     void panelPermissions_data();
     void panelPermissions();
     void removal_data();
@@ -628,6 +632,100 @@ void tst_frmPrincipal::sourceDefaults()
     QCOMPARE(panel->value(QStringLiteral("qtd_ch")).toInt(), 40);
     QVERIFY(messages.shown().isEmpty());
     exam->cancelUpdate();
+}
+
+void tst_frmPrincipal::patientButton()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(ConnectionHolder::setConnection(fixture.sharedDb().connectionName()));
+    const int plan = fixture.scalar(QStringLiteral("SELECT MAX(ID_Convenio_Plano) FROM Convenio_Plano"));
+    auto addPatient = [&](const QString &name, const QString &rg) {
+        PatientRecord p;
+        p.setFullName(name);
+        p.setValue(QStringLiteral("RG"), rg);
+        p.setValue(QStringLiteral("Sexo"), QStringLiteral("m"));
+        p.setValue(QStringLiteral("Data_Nascimento"), QDate(1980, 6, 15));
+        p.setValue(QStringLiteral("Convênio"), QStringLiteral("Unimed"));
+        p.setValue(QStringLiteral("ID_Convenio_Plano"), plan);
+        p.setValue(QStringLiteral("Peso"), QStringLiteral("72,5"));
+        p.setValue(QStringLiteral("Email"), QStringLiteral("joao@exemplo.com.br"));
+        p.setValue(QStringLiteral("Prontuário"), QStringLiteral("P-") + rg);
+        p.setValue(QStringLiteral("PVEmailAvisar"), 1);
+        return p.insert(fixture.userId()) ? p.id() : 0;
+    };
+    const int first = addPatient(QStringLiteral("Maria Souza"), QStringLiteral("11"));
+    const int second = addPatient(QStringLiteral("João Pedro Lima"), QStringLiteral("22"));
+    QVERIFY(first > 0 && second > 0);
+    ConnectionHolder::release();
+    QVERIFY(addThreeExams(fixture));
+    QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame SET ID_Paciente = ?"), {first}));
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    QAbstractButton *button = main->panel()->fieldButton(QStringLiteral("Paciente"));
+    QVERIFY(button);
+
+    // The two permissions, asked when the button is clicked.
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarPacientes"), 0));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarPacientes"), 2));
+    QVERIFY(fixture.grant(QStringLiteral("alterarPacientedoExame"), 0));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Usuário não tem permissão para acessar o cadastro de pacientes."),
+                                            QStringLiteral("Usuário não tem permissão para alterar o paciente do exame.")}));
+    messages.clear();
+    QVERIFY(fixture.grant(QStringLiteral("alterarPacientedoExame"), 2));
+
+    // The window opens on the exam's patient; another patient is chosen.
+    int listed = 0;
+    QString confirm;
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto *window = qobject_cast<frmPaciente *>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        answerer.stop();
+        listed = window->shownPatientId();
+        auto *ok = window->findChild<QPushButton *>(QStringLiteral("cmdOK"));
+        confirm = ok->text();
+        window->Paciente_Lista_Atualizar(QStringLiteral("SELECT ID_Paciente, Nome_Completo FROM Paciente WHERE ID_Paciente = ?"),
+                                         {second});
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    answerer.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(listed, first);
+    QCOMPARE(confirm, QStringLiteral("Atualizar Exa&me"));
+
+    // The exam took the patient's data and is being edited.
+    FieldPanel *panel = main->panel();
+    Recordset *exam = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
+    QVERIFY(main->isEditing());
+    QCOMPARE(exam->value(QStringLiteral("ID_Paciente")).toInt(), second);
+    QCOMPARE(panel->value(QStringLiteral("Paciente")).toString(), QStringLiteral("João Pedro Lima"));
+    QCOMPARE(panel->value(QStringLiteral("Sexo")).toString(), QStringLiteral("M"));
+    QCOMPARE(panel->value(QStringLiteral("Data_Nascimento")).toDate(), QDate(1980, 6, 15));
+    const QDate today = QDate::currentDate();
+    QCOMPARE(panel->value(QStringLiteral("Idade")).toString(),
+             QString::number(today.year() - 1980 - (today < QDate(today.year(), 6, 15) ? 1 : 0)));
+    QCOMPARE(panel->value(QStringLiteral("ID_Convenio_Plano")).toInt(), plan);
+    QCOMPARE(exam->value(QStringLiteral("Peso")).toString(), QStringLiteral("72.5"));
+    QCOMPARE(exam->value(QStringLiteral("Prontuário")).toString(), QStringLiteral("P-22"));
+    QCOMPARE(panel->value(QStringLiteral("Paciente_Email")).toString(), QStringLiteral("joao@exemplo.com.br"));
+    // An existing exam keeps its publication boxes.
+    QVERIFY(!child<QCheckBox>(main, "chkPVPacienteEmailAvisar")->isChecked());
+    QVERIFY(messages.shown().isEmpty());
+
+    // While the existing exam is being edited the window stays closed.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Antes de acessar o cadastro de pacientes, salve ou cancele o exame.")});
+    QTest::mouseClick(child<QPushButton>(main, "Cancelar"), Qt::LeftButton);
+    QCOMPARE(main->panel()->value(QStringLiteral("Paciente")).toString(), QStringLiteral("Paciente 2400000AAP"));
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame WHERE ID_Paciente = ?"), {second}), 0);
 }
 
 void tst_frmPrincipal::panelPermissions_data()
