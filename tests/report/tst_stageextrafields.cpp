@@ -1,11 +1,11 @@
 #include "ReportFixture.h"
-#include "text/CamposEspeciais.h"
+#include "text/StageExtraFields.h"
 
 #include <QtTest>
 
 // Which special fields a configured stage shows and how they are written
 // to the exam row (empty is null), on both engines.
-class tst_CamposEspeciais : public QObject
+class tst_StageExtraFields : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ private Q_SLOTS:
     void examValues();
 };
 
-void tst_CamposEspeciais::stageFlags()
+void tst_StageExtraFields::stageFlags()
 {
     QFETCH(QString, engine);
     VL_REPORT_FIXTURE(fx, engine);
@@ -24,7 +24,7 @@ void tst_CamposEspeciais::stageFlags()
     QVERIFY(fx.exec(QStringLiteral("INSERT INTO Etapa_Campos_Especiais (ID_Etapa_Configuração, Bloco, CellBlock, Fragmento, "
                                    "Lâmina, FrascoQTDE) VALUES (?, 0, 1, 0, 1, 1)"),
                     {configs.at(0)}));
-    StageCamposEspeciaisRecord record;
+    StageStageExtraFieldsRecord record;
     QVERIFY(record.load(configs.at(0)));
     QCOMPARE(record.shown(), (QStringList{QStringLiteral("CellBlock"), QStringLiteral("Lâmina"), QStringLiteral("FrascoQTDE")}));
     QVERIFY(!record.load(configs.at(1)));
@@ -32,7 +32,7 @@ void tst_CamposEspeciais::stageFlags()
     QVERIFY(record.shown().isEmpty());
 }
 
-void tst_CamposEspeciais::examValues()
+void tst_StageExtraFields::examValues()
 {
     QFETCH(QString, engine);
     VL_REPORT_FIXTURE(fx, engine);
@@ -40,7 +40,7 @@ void tst_CamposEspeciais::examValues()
     fx.addExam(QStringLiteral("24000001AP"));
     QVERIFY(fx.exec(QStringLiteral("UPDATE Exame SET Bloco = 3, Lâmina = 2 WHERE Número_Exame = ?"), {QStringLiteral("24000001AP")}));
 
-    ExamCamposEspeciais fields;
+    ExamStageExtraFields fields;
     QVERIFY(fields.load(QStringLiteral("24000001AP")));
     QCOMPARE(fields.value(QStringLiteral("Bloco")), QStringLiteral("3"));
     QCOMPARE(fields.value(QStringLiteral("CellBlock")), QString());
@@ -63,5 +63,5 @@ void tst_CamposEspeciais::examValues()
     QVERIFY(fields.hasError());
 }
 
-QTEST_GUILESS_MAIN(tst_CamposEspeciais)
-#include "tst_camposespeciais.moc"
+QTEST_GUILESS_MAIN(tst_StageExtraFields)
+#include "tst_stageextrafields.moc"

@@ -1,8 +1,8 @@
-#include "CamposEspeciais.h"
+#include "StageExtraFields.h"
 
 #include "datalibrary/QueryRunner.h"
 
-namespace CamposEspeciais {
+namespace StageExtraFields {
 
 QStringList columns()
 {
@@ -20,14 +20,14 @@ int maxLength(const QString &column)
     return isNumeric(column) ? 4 : 10;
 }
 
-} // namespace CamposEspeciais
+} // namespace StageExtraFields
 
-StageCamposEspeciaisRecord::StageCamposEspeciaisRecord(const QString &connectionName)
+StageStageExtraFieldsRecord::StageStageExtraFieldsRecord(const QString &connectionName)
     : m_connection(connectionName)
 {
 }
 
-bool StageCamposEspeciaisRecord::load(int stageConfigurationId)
+bool StageStageExtraFieldsRecord::load(int stageConfigurationId)
 {
     clearError();
     m_shown.clear();
@@ -40,19 +40,19 @@ bool StageCamposEspeciaisRecord::load(int stageConfigurationId)
     }
     if (runner.isEmpty())
         return false;
-    const QStringList columns = CamposEspeciais::columns();
+    const QStringList columns = StageExtraFields::columns();
     for (int i = 0; i < columns.size(); ++i)
         if (runner.value(0, i).toInt() != 0)
             m_shown << columns.at(i);
     return true;
 }
 
-ExamCamposEspeciais::ExamCamposEspeciais(const QString &connectionName)
+ExamStageExtraFields::ExamStageExtraFields(const QString &connectionName)
     : m_connection(connectionName)
 {
 }
 
-bool ExamCamposEspeciais::load(const QString &examNumber)
+bool ExamStageExtraFields::load(const QString &examNumber)
 {
     clearError();
     m_values.clear();
@@ -64,7 +64,7 @@ bool ExamCamposEspeciais::load(const QString &examNumber)
     }
     if (runner.isEmpty())
         return false;
-    const QStringList columns = CamposEspeciais::columns();
+    const QStringList columns = StageExtraFields::columns();
     for (int i = 0; i < columns.size(); ++i) {
         const QVariant v = runner.value(0, i);
         m_values.insert(columns.at(i), v.isNull() ? QString() : v.toString());
@@ -72,7 +72,7 @@ bool ExamCamposEspeciais::load(const QString &examNumber)
     return true;
 }
 
-bool ExamCamposEspeciais::write(const QString &examNumber, const QMap<QString, QString> &changed)
+bool ExamStageExtraFields::write(const QString &examNumber, const QMap<QString, QString> &changed)
 {
     clearError();
     if (changed.isEmpty())
@@ -80,13 +80,13 @@ bool ExamCamposEspeciais::write(const QString &examNumber, const QMap<QString, Q
     QStringList assignments;
     QVariantList binds;
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-        if (!CamposEspeciais::columns().contains(it.key()))
+        if (!StageExtraFields::columns().contains(it.key()))
             continue;  // only the five columns of the schema are ever named
         const QString text = it.value().trimmed();
         assignments << it.key() + QStringLiteral(" = ?");
         if (text.isEmpty())
-            binds << QVariant(QMetaType(CamposEspeciais::isNumeric(it.key()) ? QMetaType::Int : QMetaType::QString));
-        else if (CamposEspeciais::isNumeric(it.key()))
+            binds << QVariant(QMetaType(StageExtraFields::isNumeric(it.key()) ? QMetaType::Int : QMetaType::QString));
+        else if (StageExtraFields::isNumeric(it.key()))
             binds << text.toInt();
         else if (bool number = false; text.toInt(&number), number)
             binds << text.toInt();  // Fragmento is a number column on the server

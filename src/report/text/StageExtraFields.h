@@ -9,7 +9,7 @@
 // The special fields of an exam (blocks, cell blocks, fragments, slides,
 // flasks): which of them a configured stage shows, and their values on the
 // exam row.
-namespace CamposEspeciais {
+namespace StageExtraFields {
 
 // Columns of Exame and of Etapa_Campos_Especiais, in the order the fields are stacked.
 QStringList columns();
@@ -17,13 +17,13 @@ QStringList columns();
 bool isNumeric(const QString &column);
 int maxLength(const QString &column);
 
-} // namespace CamposEspeciais
+} // namespace StageExtraFields
 
 // The Etapa_Campos_Especiais row of a configured stage.
-class StageCamposEspeciaisRecord : public DataObject
+class StageStageExtraFieldsRecord : public DataObject
 {
 public:
-    explicit StageCamposEspeciaisRecord(const QString &connectionName = {});
+    explicit StageStageExtraFieldsRecord(const QString &connectionName = {});
     // The found flag.
     bool load(int stageConfigurationId);
     // The flagged columns, in stacking order.
@@ -35,10 +35,10 @@ private:
 };
 
 // The special-field values of one exam row, as text (empty for null).
-class ExamCamposEspeciais : public DataObject
+class ExamStageExtraFields : public DataObject
 {
 public:
-    explicit ExamCamposEspeciais(const QString &connectionName = {});
+    explicit ExamStageExtraFields(const QString &connectionName = {});
 
     // The found flag.
     bool load(const QString &examNumber);

@@ -11,7 +11,7 @@
 #include "SmartTextMaker.h"
 #include "SmartTextMarkers.h"
 #include "SmartTextViewer.h"
-#include "CamposEspeciais.h"
+#include "StageExtraFields.h"
 #include "StringTable.h"
 #include "TemplateLibrary.h"
 #include "TextCorrectorDialog.h"
@@ -336,7 +336,7 @@ bool frmTexto::Iniciar()
     m_viewModes[TabReport] = ProcedimentoVisualizaçãoObterPreferencia(TabReport);
     m_viewModes[TabTemplates] = MainAboveAuxiliary;
 
-    loadCamposEspeciais();
+    loadStageExtraFields();
     Exame_Etapa_Controles();
     Modelo_Lista_Preencher(0);
     setTemplatesUnlocked(false);
@@ -369,7 +369,7 @@ void frmTexto::Foco_Inicial()
 void frmTexto::Exame_Etapa_Controles()
 {
     m_permitted = loadAndLockStageTexts(m_title, m_report);
-    ExamCamposEspeciais values;
+    ExamStageExtraFields values;
     values.load(stages()->Número_Exame());
     for (auto it = m_special.cbegin(); it != m_special.cend(); ++it) {
         if (!m_specialChanged.value(it.key()))
@@ -385,7 +385,7 @@ bool frmTexto::Exame_Etapa_Salvar()
 {
     if (cmdExame_Etapa().id() == 0)
         return true;
-    if (!Modelo_CamposEspeciaisSalvar())
+    if (!Modelo_StageExtraFieldsSalvar())
         return false;
     return saveStageTexts(m_title, m_report);
 }
@@ -441,8 +441,8 @@ void frmTexto::addSpecialField(const QString &column, int captionId)
     auto *form = static_cast<QFormLayout *>(m_specialPage->layout());
     auto *field = new QLineEdit(m_specialPage);
     field->setObjectName(QStringLiteral("txt") + column);
-    field->setMaxLength(CamposEspeciais::maxLength(column));
-    if (CamposEspeciais::isNumeric(column))
+    field->setMaxLength(StageExtraFields::maxLength(column));
+    if (StageExtraFields::isNumeric(column))
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), field));
     field->setMaximumWidth(120);
     auto *label = new QLabel(st(captionId), m_specialPage);
@@ -452,20 +452,20 @@ void frmTexto::addSpecialField(const QString &column, int captionId)
     connect(field, &QLineEdit::textEdited, this, [this, column] { m_specialChanged.insert(column, true); });
 }
 
-void frmTexto::loadCamposEspeciais()
+void frmTexto::loadStageExtraFields()
 {
-    StageCamposEspeciaisRecord record;
+    StageStageExtraFieldsRecord record;
     record.load(cmdExame_Etapa().configurationId());
     const QStringList shown = record.shown();
     const int captions[] = {4724, 4725, 4726, 4727, 4728};
-    const QStringList columns = CamposEspeciais::columns();
+    const QStringList columns = StageExtraFields::columns();
     for (int i = 0; i < columns.size(); ++i)
         if (shown.contains(columns.at(i)))
             addSpecialField(columns.at(i), captions[i]);
     m_tabs->setTabVisible(TabSpecial, !shown.isEmpty());
 }
 
-bool frmTexto::Modelo_CamposEspeciaisSalvar()
+bool frmTexto::Modelo_StageExtraFieldsSalvar()
 {
     QMap<QString, QString> changed;
     for (auto it = m_specialChanged.cbegin(); it != m_specialChanged.cend(); ++it)
@@ -473,7 +473,7 @@ bool frmTexto::Modelo_CamposEspeciaisSalvar()
             changed.insert(it.key(), m_special.value(it.key())->text());
     if (changed.isEmpty())
         return true;
-    ExamCamposEspeciais fields;
+    ExamStageExtraFields fields;
     if (!fields.write(stages()->Número_Exame(), changed)) {
         Messages::error(QStringLiteral("Ao salvar os campos especiais do exame, ocorreu o seguinte erro:"),
                         fields.lastErrorNumber(), fields.lastErrorText());

@@ -49,7 +49,7 @@ public:
     void Modelo_Lista_Preencher(int templateId = 0);
     int Modelo_Tipo() const;
     bool Modelo_Control_Salvar();
-    bool Modelo_CamposEspeciaisSalvar();
+    bool Modelo_StageExtraFieldsSalvar();
     void newTemplate();
     void renameTemplate();
     void removeTemplate();
@@ -109,7 +109,7 @@ public:
 
 private:
     void buildWindow();
-    void loadCamposEspeciais();
+    void loadStageExtraFields();
     void applyTabControls();
     void applyPadlock();
     void leaveNewTemplateMode();
