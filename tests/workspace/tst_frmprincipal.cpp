@@ -117,9 +117,10 @@ frmPrincipal *tst_frmPrincipal::logIn(WorkspaceFixture &fixture, const QString &
     child<QLineEdit>(about, "txtSenha")->setText(password);
     m_loginPosition = about->pos();
     QTest::mouseClick(child<QPushButton>(about, "cmdOK"), Qt::LeftButton);
-    // The login window unloads itself shortly after a login.
-    if (m_windows->mainWindow())
-        QTest::qWaitFor([this] { return !m_windows->loginWindow(); }, 2000);
+    // The login window unloads itself shortly after a login; a login window
+    // that stays counts as a failed login.
+    if (m_windows->mainWindow() && !QTest::qWaitFor([this] { return !m_windows->loginWindow(); }, 2000))
+        return nullptr;
     return m_windows->mainWindow();
 }
 
