@@ -28,6 +28,7 @@ int masterProfileOf(const QSqlDatabase &db, int userId)
     return firstValue(db,
                       QStringLiteral("SELECT Usuario_Perfil.ID_Perfil FROM Usuario_Perfil "
                                      "INNER JOIN Usuário ON Usuário.ID_Usuário = Usuario_Perfil.ID_Usuario "
+                                     "INNER JOIN Perfil ON Usuario_Perfil.ID_Perfil = Perfil.Id_Perfil "
                                      "WHERE Usuario_Perfil.ID_Usuario = ? AND Usuário.Master = 1 "
                                      "ORDER BY Usuario_Perfil.ID_Perfil"),
                       {userId})

@@ -11,7 +11,7 @@ namespace UserLogin {
 bool Usuário_Logar(const QSqlDatabase &db, const QString &login, const QString &password);
 
 // The profile of a master user, valid in every clinic: 0 when the user is not
-// a master or has no profile.
+// a master or has no existing profile.
 int masterProfileOf(const QSqlDatabase &db, int userId);
 // The user's profile for the clinic; a profile of the clinic wins over one
 // valid in every clinic (ID_Clinica 0). 0 when there is none.

@@ -36,6 +36,10 @@ public:
         addUser(QStringLiteral("fora"), false, {profileOther});
         addUser(QStringLiteral("mestre"), true, {profileOther});
         addUser(QStringLiteral("gerente"), false, {profileAdmin});
+        // A master whose only profile row was removed afterwards.
+        const int gone = addProfile(QStringLiteral("Removido"), clinic + 1, 3);
+        addUser(QStringLiteral("mestre.antigo"), true, {gone});
+        exec(QStringLiteral("DELETE FROM Perfil WHERE Id_Perfil = ?"), {gone});
     }
 
     int addProfile(const QString &name, int clinic, int type)
@@ -117,6 +121,8 @@ void tst_Login::userLogin_data()
         row("profile of another clinic only", "fora", "senha-fora", false, "Usuário não tem perfil na clínica.", "", false);
         row("master user found by user alone", "mestre", "senha-mestre", true, "", "other", true);
         row("administration profile type makes a master", "gerente", "senha-gerente", true, "", "admin", true);
+        row("master whose profile is gone", "mestre.antigo", "senha-mestre.antigo", false,
+            "Usuário não tem perfil na clínica.", "", false);
     }
 }
 
