@@ -1,0 +1,414 @@
+#include "ExamPrinting.h"
+
+#include "MessageService.h"
+#include "StringTable.h"
+#include "signing/ExamStatus.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+namespace {
+
+const QString Attention = QStringLiteral("Atenção!");
+
+void showSqlError(const QString &context, const QSqlError &error)
+{
+    Messages::show(Messages::errorText(context, error.nativeErrorCode().toLongLong(), error.text()), Attention);
+}
+
+// A column of a record by name without regard to case; null when absent.
+QVariant column(const QSqlRecord &r, const QString &name)
+{
+    for (int i = 0; i < r.count(); ++i)
+        if (r.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return r.value(i);
+    return {};
+}
+
+bool yes(const QVariant &v, bool whenNull)
+{
+    return v.isNull() ? whenNull : v.toInt() == 1;
+}
+
+QString displayValue(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString s = v.toString();
+    // SQLite keeps dates as ISO text.
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    if (iso.match(s).hasMatch())
+        return QDate::fromString(s.left(10), Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy"));
+    return s;
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String("..")
+           && name != QLatin1String(".");
+}
+
+} // namespace
+
+ExamPrinting::ExamPrinting(const QSqlDatabase &db, Context context)
+    : m_db(db), m_context(std::move(context)), m_status(std::make_unique<ExamStatus>(db, ExamStatus::User{m_context.userId, m_context.userIsMaster}))
+{
+    m_preview = [](PrintJob &job) { return job.preview(nullptr, nullptr); };
+}
+
+ExamPrinting::~ExamPrinting() = default;
+
+QList<int> ExamPrinting::reportPages(const QString &examNumber, int tableKind, bool *ok)
+{
+    QList<int> pages;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT Num_Página FROM ") + ExamStatus::tableOf(QStringLiteral("Exame_Página"), tableKind)
+              + QStringLiteral(" WHERE Número_Exame = ? AND Num_Página > 0 ORDER BY Num_Página"));
+    q.addBindValue(examNumber);
+    if (!q.exec()) {
+        showSqlError(QStringLiteral("Ao ler as páginas do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+                     q.lastError());
+        if (ok)
+            *ok = false;
+        return pages;
+    }
+    while (q.next())
+        if (!pages.contains(q.value(0).toInt()))
+            pages.append(q.value(0).toInt());
+    if (ok)
+        *ok = true;
+    return pages;
+}
+
+int ExamPrinting::Exame_Imprimir(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient)
+{
+    m_written.clear();
+    bool ok = false;
+    const QList<int> pages = reportPages(examNumber, tableKind, &ok);
+    if (!ok)
+        return PageFailed;
+    if (pages.isEmpty())
+        return NoPages;
+    if (page > pages.size())
+        return PageBeyondLast;
+    if (action == Print || action == Pdf)
+        m_status->Exame_Data_Saida_Salvar(examNumber, tableKind);
+    bool allDone = true;
+    const QList<int> run = page <= 0 ? pages : QList<int>{pages.at(page - 1)};
+    for (int p : run)
+        if (!LaudoRPT(examNumber, p, action, tableKind, abbreviatePatient))
+            allDone = false;
+    // Each job chose its own printer; the workstation's default was never changed.
+    return allDone ? Ok : PageFailed;
+}
+
+bool ExamPrinting::Exame_Imprimir_Atualizar(const QString &examNumber, int tableKind, bool markReady)
+{
+    return m_status->Exame_Imprimir_Atualizar(examNumber, tableKind, markReady);
+}
+
+int ExamPrinting::printAndMark(const QString &examNumber, int page, int action)
+{
+    const int result = Exame_Imprimir(examNumber, page, action, 0, false);
+    if (result == Ok && action != Preview)
+        Exame_Imprimir_Atualizar(examNumber, 0, false);
+    return result;
+}
+
+ReportOptions ExamPrinting::Configura_Layout_Printer(bool *ok)
+{
+    ReportOptions options;
+    if (ok)
+        *ok = false;
+    auto read = [&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT * FROM Padrão_Laudo WHERE ID_Clinica = ?"));
+        q.addBindValue(m_context.clinicId);
+        return q.exec();
+    };
+    QSqlQuery q(m_db);
+    if (!read(q)) {
+        showSqlError(QStringLiteral("Ao ler as opções de laudo da clínica, ocorreu o seguinte erro:"), q.lastError());
+        return options;
+    }
+    if (!q.next()) {
+        QSqlQuery add(m_db);
+        add.prepare(QStringLiteral("INSERT INTO Padrão_Laudo (ID_Clinica, Diagnóstico, Responsável, Responsável_Linha, Número_Página) "
+                                   "VALUES (?, 1, 1, 1, 1)"));
+        add.addBindValue(m_context.clinicId);
+        if (!add.exec() || !read(q) || !q.next()) {
+            showSqlError(QStringLiteral("Ao ler as opções de laudo da clínica, ocorreu o seguinte erro:"),
+                         add.lastError().isValid() ? add.lastError() : q.lastError());
+            return options;
+        }
+    }
+    const QSqlRecord r = q.record();
+    options.printDiagnosis = yes(column(r, QStringLiteral("Diagnóstico")), false);
+    options.printResponsible = yes(column(r, QStringLiteral("Responsável")), false);
+    options.printResponsibleLine = yes(column(r, QStringLiteral("Responsável_Linha")), false);
+    options.printPageNumber = yes(column(r, QStringLiteral("Número_Página")), false);
+    options.imageBorder = yes(column(r, QStringLiteral("Imagem_Borda")), false);
+    options.diagnosisPageBreak = yes(column(r, QStringLiteral("Diagnóstico_PageBreak")), false);
+    options.printStageTitles = yes(column(r, QStringLiteral("Titulo_Imprimir")), true);
+    const QVariant border = column(r, QStringLiteral("Titulo_ID_Borda"));
+    options.stageTitleBorder = border.isNull() ? 3 : border.toInt();
+    if (ok)
+        *ok = true;
+    return options;
+}
+
+bool ExamPrinting::loadPrintSettings()
+{
+    if (m_printSettingsRead)
+        return true;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT * FROM Padrão_Impressão WHERE ID_Usuário = ?"));
+    q.addBindValue(m_context.userId);
+    if (!q.exec())
+        return false;
+    m_printSettings = q.next() ? q.record() : QSqlRecord();
+    m_printSettingsRead = true;
+    return true;
+}
+
+QString ExamPrinting::Retorna_Padrao_Impressao(const QString &name)
+{
+    if (!loadPrintSettings())
+        return {};
+    const QVariant v = column(m_printSettings, name);
+    const bool printerColumn = name.compare(QStringLiteral("Imagem_Impressora"), Qt::CaseInsensitive) == 0
+                               || name.compare(QStringLiteral("Descritivo_Impressora"), Qt::CaseInsensitive) == 0;
+    if (printerColumn) {
+        const QString printer = v.toString();
+        if (printer.isEmpty() || printer.compare(PrintJob::DefaultPrinterName, Qt::CaseInsensitive) == 0)
+            return QPrinterInfo::defaultPrinterName();
+        return printer;
+    }
+    if (name.compare(QStringLiteral("EsquerdaAssinatura"), Qt::CaseInsensitive) == 0)
+        return v.isNull() ? QStringLiteral("0") : v.toString();
+    if (name.endsWith(QStringLiteral("_com_Logotipo"), Qt::CaseInsensitive))
+        return yes(v, true) ? QStringLiteral("1") : QStringLiteral("0");
+    return v.toString();
+}
+
+bool ExamPrinting::setLogoOption(bool descriptive, bool on)
+{
+    const QString col = descriptive ? QStringLiteral("Descritivo_com_Logotipo") : QStringLiteral("Imagem_com_Logotipo");
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE Padrão_Impressão SET ") + col + QStringLiteral(" = ? WHERE ID_Usuário = ?"));
+    q.addBindValue(on ? 1 : 0);
+    q.addBindValue(m_context.userId);
+    bool ok = q.exec();
+    if (ok && q.numRowsAffected() == 0) {
+        // Without the user's row the choice would be lost: the row is added.
+        QSqlQuery add(m_db);
+        add.prepare(QStringLiteral("INSERT INTO Padrão_Impressão (ID_Usuário, ") + col + QStringLiteral(") VALUES (?, ?)"));
+        add.addBindValue(m_context.userId);
+        add.addBindValue(on ? 1 : 0);
+        ok = add.exec();
+        if (!ok)
+            q = add;
+    }
+    if (!ok) {
+        showSqlError(QStringLiteral("Ao configurar impressão de layout descritivo com logotipo, ocorreu o seguinte erro:"), q.lastError());
+        return false;
+    }
+    m_printSettingsRead = false;
+    return true;
+}
+
+std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, int page, int tableKind, bool abbreviatePatient,
+                                                    QString *printer)
+{
+    const QString examTable = ExamStatus::examTable(tableKind);
+    QSqlQuery exam(m_db);
+    exam.prepare(QStringLiteral("SELECT E.*, T.Título AS Tipo_Exame_Título FROM ") + examTable
+                 + QStringLiteral(" E LEFT JOIN Exame_Tipo T ON E.Tipo_Exame = T.Código_Tipo WHERE E.Número_Exame = ?"));
+    exam.addBindValue(examNumber);
+    if (!exam.exec()) {
+        showSqlError(QStringLiteral("Ao ler o exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"), exam.lastError());
+        return nullptr;
+    }
+    if (!exam.next())
+        return nullptr;
+    const QSqlRecord e = exam.record();
+    exam.finish();
+
+    auto job = std::make_unique<PrintJob>();
+    bool ok = false;
+    job->setOptions(Configura_Layout_Printer(&ok));
+    if (!ok)
+        return nullptr;
+    job->setAbbreviatePatient(abbreviatePatient);
+    job->setExamNumber(examNumber);
+    job->setClientId(column(e, QStringLiteral("ID_Cliente")).toInt());
+    job->setDiagnosis(column(e, QStringLiteral("Diagnóstico")).toString());
+
+    // Signer and responsible physician.
+    const bool isSigned = column(e, QStringLiteral("Assinatura")).toInt() == 1;
+    int signerPhysician = 0;
+    if (isSigned) {
+        QSqlQuery u(m_db);
+        u.prepare(QStringLiteral("SELECT ÉPatologista, ID_Patologista FROM Usuário WHERE ID_Usuário = ?"));
+        u.addBindValue(column(e, QStringLiteral("ID_Usuário_Assinatura")).toInt());
+        if (u.exec() && u.next() && u.value(0).toInt() == 1)
+            signerPhysician = u.value(1).toInt();
+    }
+    const QString responsibleName = column(e, QStringLiteral("Patologista_Responsável")).toString();
+    QSqlQuery ph(m_db);
+    ph.prepare(QStringLiteral("SELECT ID_Patologista, Patologista_Nome, CRM, Path_Assinatura FROM Patologista "
+                              "WHERE Patologista_Nome = ? OR ID_Patologista = ?"));
+    ph.addBindValue(responsibleName);
+    ph.addBindValue(signerPhysician > 0 ? signerPhysician : -1);
+    if (!ph.exec()) {
+        showSqlError(QStringLiteral("Ao ler o médico responsável do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+                     ph.lastError());
+        return nullptr;
+    }
+    QString signaturePicture;
+    bool responsibleIsSigner = false;
+    QString signerPicture;
+    while (ph.next()) {
+        const int id = ph.value(0).toInt();
+        if (!responsibleName.isEmpty() && ph.value(1).toString() == responsibleName && job->responsibleBlock() == nullptr) {
+            job->setResponsibleBlock(PrintJob::responsibleBlockRtf(ph.value(1).toString(), ph.value(2).toString()));
+            if (id == signerPhysician) {
+                responsibleIsSigner = true;
+                signaturePicture = ph.value(3).toString();
+            }
+        }
+        if (id == signerPhysician)
+            signerPicture = ph.value(3).toString();
+    }
+    if (isSigned && signerPhysician > 0) {
+        if (!responsibleIsSigner) {
+            job->setSignedByAnotherPathologist(true);
+            signaturePicture = signerPicture;
+        }
+        if (isPlainName(signaturePicture))
+            job->setSignaturePicturePath(m_context.signaturesFolder + signaturePicture);
+    }
+    job->setCodingText(PrintJob::codingText(column(e, QStringLiteral("Num_Morfologia")).toString(),
+                                            column(e, QStringLiteral("Num_Topografia")).toString()));
+
+    // Header values of the template and of the client's header layout.
+    for (int i = 0; i < e.count(); ++i)
+        job->setHeaderField(e.fieldName(i).toUpper(), displayValue(e.value(i)));
+    const QString doctor = column(e, QStringLiteral("Paciente_Médico")).toString();
+    const QString title = column(e, QStringLiteral("Paciente_Médico_DR_DRA")).toString();
+    job->setHeaderField(QStringLiteral("PACIENTE_MÉDICO"), doctor.isEmpty() ? QString() : (title.isEmpty() ? doctor : title + QLatin1Char(' ') + doctor));
+    QSqlQuery header(m_db);
+    header.prepare(QStringLiteral("SELECT * FROM Cliente_Cabeçalho WHERE Número_Cliente = ? ORDER BY ID_Cliente_Cabeçalho"));
+    header.addBindValue(job->clientId());
+    if (header.exec()) {
+        while (header.next()) {
+            const QSqlRecord row = header.record();
+            const QString field = column(row, QStringLiteral("FieldName")).toString().toUpper();
+            job->addHeaderLayoutRow(row, job->headerField(field));
+        }
+    }
+
+    // Stage texts, from their RTF, in print order.
+    QSqlQuery stages(m_db);
+    stages.prepare(QStringLiteral("SELECT Título, Descritivo_RTF, Descritivo FROM ") + ExamStatus::tableOf(QStringLiteral("Exame_Etapa"), tableKind)
+                   + QStringLiteral(" WHERE Número_Exame = ? AND Imprimir = 1 ORDER BY Ordem"));
+    stages.addBindValue(examNumber);
+    if (stages.exec()) {
+        while (stages.next()) {
+            const QString rtf = stages.value(1).toString();
+            if (rtf.isEmpty() || !job->addStageText(stages.value(0).toString(), rtf)) {
+                QTextDocument plain;
+                plain.setPlainText(stages.value(2).toString());
+                job->addStageDocument(stages.value(0).toString(), plain);
+            }
+        }
+    }
+
+    // The page and its images in order.
+    QSqlQuery pageQuery(m_db);
+    pageQuery.prepare(QStringLiteral("SELECT P.Num_Layout, I.Imagem_Descritivo, I.Imagem_Path FROM ")
+                      + ExamStatus::tableOf(QStringLiteral("Exame_Página"), tableKind) + QStringLiteral(" P LEFT JOIN ")
+                      + ExamStatus::tableOf(QStringLiteral("Exame_Imagem"), tableKind)
+                      + QStringLiteral(" I ON P.ID_Página = I.ID_Página WHERE P.Número_Exame = ? AND P.Num_Página = ? ORDER BY I.ID_Imagem"));
+    pageQuery.addBindValue(examNumber);
+    pageQuery.addBindValue(page);
+    if (!pageQuery.exec()) {
+        showSqlError(QStringLiteral("Ao ler a página do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+                     pageQuery.lastError());
+        return nullptr;
+    }
+    int layout = -1;
+    while (pageQuery.next()) {
+        layout = pageQuery.value(0).toInt();
+        const QString stored = pageQuery.value(2).toString();
+        if (isPlainName(stored))
+            job->addImage({pageQuery.value(1).toString(), m_context.imagesFolder + stored, {}});
+    }
+    if (layout < 0) {
+        Messages::show(QStringLiteral("Este exame não tem página."), Attention);
+        return nullptr;
+    }
+    const bool descriptive = layout == PrintJob::DescriptiveLayout;
+    job->setPageLayout(m_context.pageLayoutsFolder, layout);
+    job->setSignatureLeft(Retorna_Padrao_Impressao(QStringLiteral("EsquerdaAssinatura")));
+    job->setPrintLogo(Retorna_Padrao_Impressao(descriptive ? QStringLiteral("Descritivo_com_Logotipo")
+                                                           : QStringLiteral("Imagem_com_Logotipo")) != QLatin1String("0"));
+    job->setLogoPath(m_context.logoPath);
+    if (printer)
+        *printer = Retorna_Padrao_Impressao(descriptive ? QStringLiteral("Descritivo_Impressora") : QStringLiteral("Imagem_Impressora"));
+
+    QString error;
+    if (!job->loadTemplate(m_context.reportFilesFolder, m_context.reportTemplatesFolder, &error)) {
+        Messages::show(error, Attention);
+        return nullptr;
+    }
+    return job;
+}
+
+bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient)
+{
+    QString printer;
+    std::unique_ptr<PrintJob> job = preparePage(examNumber, page, tableKind, abbreviatePatient, &printer);
+    if (!job)
+        return false;
+    QString error;
+    switch (action) {
+    case Preview:
+        if (m_preview(*job))
+            m_status->Exame_Data_Saida_Salvar(examNumber, tableKind);
+        return true;
+    case Print:
+        if (!job->print(printer, &error)) {
+            Messages::show(error, Attention);
+            return false;
+        }
+        return true;
+    case Pdf: {
+        if (!QDir().mkpath(m_context.pdfFolder)) {
+            Messages::show(QStringLiteral("Não foi possível criar a pasta '") + m_context.pdfFolder + QStringLiteral("'."), Attention);
+            return false;
+        }
+        const QString path = PrintJob::pdfFileName(m_context.pdfFolder, examNumber, page);
+        if (!job->exportPdf(path, &error)) {
+            Messages::show(error, Attention);
+            return false;
+        }
+        m_written.append(path);
+        if (m_afterPdf)
+            m_afterPdf(path, examNumber);
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "PrintJob.h"
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ExamStatus;
+
+// Prints an exam's report pages from the database: each report page becomes
+// one PrintJob filled with the exam's header, stage texts, diagnosis, the
+// responsible and signer blocks and the page's images, then goes to a preview,
+// a printer or a PDF file in the PDF folder.
+class ExamPrinting
+{
+public:
+    enum Action { Preview = 0, Print = 1, Pdf = 2 };
+    enum Result { Ok = 0, NoPages = -1, PageBeyondLast = -2, PageFailed = -3 };
+
+    struct Context {
+        int userId = 0;
+        bool userIsMaster = false;
+        int clinicId = 0;
+        QString pdfFolder;                // ends with '/'
+        QString pageLayoutsFolder;
+        QString reportFilesFolder;        // ".lau" page definitions
+        QString reportTemplatesFolder;    // ".rpt" templates
+        QString imagesFolder;
+        QString signaturesFolder;
+        QString logoPath;                 // the clinic logo picture; empty: none
+    };
+
+    ExamPrinting(const QSqlDatabase &db, Context context);
+    ~ExamPrinting();
+
+    // Shows the preview of a page; true when the user printed from it. Unset:
+    // the print preview dialog.
+    void setPreview(std::function<bool(PrintJob &job)> preview) { m_preview = std::move(preview); }
+    // Called after each PDF written (the digital signature); its result does
+    // not change the run's.
+    void setAfterPdf(std::function<void(const QString &path, const QString &examNumber)> after) { m_afterPdf = std::move(after); }
+
+    // Page 0: every page. 0 on success, NoPages, PageBeyondLast, or PageFailed
+    // when any page of the run failed (after showing why).
+    int Exame_Imprimir(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient);
+    // One page; true when it was handed to its output.
+    bool LaudoRPT(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient);
+    // Imprimiu and its user; then the ready mark when asked for.
+    bool Exame_Imprimir_Atualizar(const QString &examNumber, int tableKind, bool markReady);
+    // The print run of the print buttons and of batch regeneration: prints and,
+    // only when every page succeeded, marks the exam printed.
+    int printAndMark(const QString &examNumber, int page, int action);
+
+    // The numbers of the exam's report pages, in order.
+    QList<int> reportPages(const QString &examNumber, int tableKind, bool *ok = nullptr);
+
+    // Builds the PrintJob of one page without output; null after showing why.
+    // *printer receives the printer the page's layout goes to.
+    std::unique_ptr<PrintJob> preparePage(const QString &examNumber, int page, int tableKind, bool abbreviatePatient,
+                                          QString *printer = nullptr);
+
+    // Configura_Layout_Printer: the clinic's report options, its Padrão_Laudo
+    // row added with the defaults when missing.
+    ReportOptions Configura_Layout_Printer(bool *ok = nullptr);
+    // Retorna_Padrão_Impressão: a column of the user's print settings, with the
+    // value a missing one stands for; "" on a read error.
+    QString Retorna_Padrao_Impressao(const QString &column);
+    // The logo choice of the page canvas; the user's row is added when missing.
+    // False after showing the failure: the canvas puts its flag back.
+    bool setLogoOption(bool descriptive, bool on);
+
+    // Where a PDF run writes (the PDF folder unless changed, e.g. by --out).
+    void setPdfFolder(const QString &folder) { m_context.pdfFolder = folder; }
+    QStringList writtenPdfs() const { return m_written; }
+
+    ExamStatus &status() { return *m_status; }
+
+private:
+    bool loadPrintSettings();
+
+    QSqlDatabase m_db;
+    Context m_context;
+    std::unique_ptr<ExamStatus> m_status;
+    std::function<bool(PrintJob &)> m_preview;
+    std::function<void(const QString &, const QString &)> m_afterPdf;
+    QSqlRecord m_printSettings;
+    bool m_printSettingsRead = false;
+    QStringList m_written;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "PdfDigitalSignature.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ReportDelivery;
+
+// A user's digital-signature settings as stored (Usuario_Assinatura_Digital).
+struct StoredSignatureSettings
+{
+    bool found = false;
+    bool inUse = false;
+    bool allowWithdrawal = false;   // the master may also withdraw this signer's signatures
+    DigitalSignatureSettings settings;
+
+    static StoredSignatureSettings load(const QSqlDatabase &db, int userId, QString *error = nullptr);
+};
+
+// Signing and withdrawing the signature of an exam, and the digital signature
+// of the PDFs of a signed exam.
+class ExamSigning
+{
+public:
+    struct Context {
+        int userId = 0;
+        QString userLogin;
+        bool master = false;
+        int clinicId = 0;
+        QString signaturesFolder;   // ends with '/'
+        QString pdfFolder;          // ends with '/'
+    };
+
+    // What the main window does around a signing; every hook may stay unset.
+    struct Hooks {
+        // Verifica_Permissão; unset: the session profile's permission.
+        std::function<int(const QString &item)> permission;
+        // Saves the exam's report pages before signing.
+        std::function<bool()> savePages;
+        // The exam's value in ten-thousandths; negative when it could not be
+        // computed (the calculation said why). Unset: the value is left alone.
+        std::function<qint64()> examValue;
+        // Habilitar_Alteração_Exame: the exam may be edited (unsigned) or not.
+        std::function<void(bool editable)> applyEditable;
+        // Re-query the current exam and select it again in the list.
+        std::function<void(const QString &examNumber)> reopenExam;
+        // Exame_Imprimir(number, all pages, PDF, kind 0, no abbreviation).
+        std::function<int(const QString &examNumber)> producePdf;
+        // The print error message for a failed run.
+        std::function<void(int result)> showPrintError;
+    };
+
+    ExamSigning(const QSqlDatabase &db, Context context, ReportDelivery *delivery, Hooks hooks = {});
+
+    // Signs an unsigned exam or withdraws the signature of a signed one; true
+    // when the toggle took place.
+    bool Exame_Assinar(const QString &examNumber);
+    // The user is a physician whose signature picture, if any, is in place.
+    bool ImagemdaAssinaturaOK(int userId);
+
+    // The publication of the signed exam already rendered its PDF.
+    void setPdfAlreadyMade(bool made) { m_pdfAlreadyMade = made; }
+    bool pdfAlreadyMade() const { return m_pdfAlreadyMade; }
+
+    // The page PDFs of an exam: exactly exam + "_" + two digits + ".pdf".
+    static bool isPagePdfOf(const QString &fileName, const QString &examNumber);
+    // Deletes them from the PDF folder; false after reporting a file that could not go.
+    bool deletePagePdfs(const QString &examNumber);
+
+private:
+    bool withdraw(const QString &examNumber, const QVariant &signerId);
+    bool sign(const QString &examNumber);
+    bool setSigned(const QString &examNumber, bool isSigned, bool stamp);
+    bool clinicFlag(const QString &sql, bool *value);
+    void reportDeliveryFailure(const QString &context);
+
+    QSqlDatabase m_db;
+    Context m_context;
+    ReportDelivery *m_delivery;
+    Hooks m_hooks;
+    bool m_pdfAlreadyMade = false;
+};
+
+// Signs the PDF of a signed exam with its signer's certificate, after the
+// print run wrote it.
+class ExamPdfSigning
+{
+public:
+    ExamPdfSigning(const QSqlDatabase &db, SignaturePasswordHolder &holder, PdfDigitalSignature::PasswordPrompt prompt);
+
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // False when the PDF stays as it was: not a signed exam, no signature in
+    // use, cancelled or failed (the failure is shown).
+    bool sign(const QString &pdfPath, const QString &examNumber);
+
+    // The password held for the session's signer: dropped at log-off and exit.
+    static SignaturePasswordHolder &sessionHolder();
+
+private:
+    QSqlDatabase m_db;
+    SignaturePasswordHolder &m_holder;
+    PdfDigitalSignature::PasswordPrompt m_prompt;
+    std::function<QDateTime()> m_clock;
+};
