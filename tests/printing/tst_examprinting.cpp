@@ -1,0 +1,304 @@
+#include "ExamDbFixture.h"
+#include "ExamPrinting.h"
+#include "MessageService.h"
+#include "PrintingTestTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+const QString Exam = QStringLiteral("24000123AP");
+const QString StageRtf = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 Mucosa g\\u225?strica com "
+                                        "{\\b gastrite cr\\u244?nica} leve.\\par}");
+
+// The text pdftotext reads from a file (-layout keeps the blanks between words).
+QString pdfText(const QString &path)
+{
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+}
+
+// The pictures of a PDF as pdfimages lists them: one line per picture.
+int pdfImageCount(const QString &path)
+{
+    const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return int(lines.size()) - 2;   // two header lines
+}
+
+} // namespace
+
+class tst_ExamPrinting : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ExamPrinting::Context m_context;
+    int m_signer = 0;
+
+    void writePicture(const QString &name, const QColor &colour)
+    {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(colour);
+        QPainter(&image).fillRect(40, 40, 100, 80, Qt::white);
+        QVERIFY(image.save(m_context.imagesFolder + name, "JPG"));
+    }
+
+    // Three report pages: one image, two images and the text layout.
+    void fillExam(const QSqlDatabase &db)
+    {
+        const int doctor = ExamDb::addPhysician(db, QStringLiteral("Dra. Ana Souza"), QStringLiteral("CRM 1234"), QStringLiteral("ana.png"));
+        m_signer = ExamDb::addUser(db, QStringLiteral("ana"), true, doctor);
+        ExamDb::addExam(db, Exam, QDate(2024, 1, 10), QStringLiteral("MARIA DAS DORES DA SILVA"), QStringLiteral("Dra. Ana Souza"));
+        const int p1 = ExamDb::addPage(db, Exam, 1, 1);
+        const int p2 = ExamDb::addPage(db, Exam, 2, 2);
+        ExamDb::addPage(db, Exam, 3, 11);
+        const int general = ExamDb::addPage(db, Exam, -1, -1);
+        ExamDb::addImage(db, p1, Exam + QStringLiteral("001.jpg"), QStringLiteral("Antro"));
+        ExamDb::addImage(db, p2, Exam + QStringLiteral("003.jpg"), QStringLiteral("Corpo"));
+        ExamDb::addImage(db, p2, Exam + QStringLiteral("002.jpg"), QStringLiteral("Fundo"));
+        ExamDb::addImage(db, general, Exam + QStringLiteral("004.jpg"), QStringLiteral("Solta"));
+        ExamDb::addStage(db, Exam, 1, QStringLiteral("Microscopia"), StageRtf, QStringLiteral("Mucosa gástrica com gastrite crônica leve."));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString source = qEnvironmentVariable("VELLUMAR_SOURCE_DIR");
+        QVERIFY2(!source.isEmpty(), "VELLUMAR_SOURCE_DIR names the source tree");
+        auto folder = [this](const QString &name) {
+            QDir().mkpath(m_dir.filePath(name));
+            return m_dir.filePath(name) + QLatin1Char('/');
+        };
+        m_context.userId = 1;
+        m_context.clinicId = 1;
+        m_context.pdfFolder = folder(QStringLiteral("pdf"));
+        m_context.imagesFolder = folder(QStringLiteral("imagens"));
+        m_context.signaturesFolder = folder(QStringLiteral("assinaturas"));
+        m_context.reportFilesFolder = source + QStringLiteral("/resources/reports/");
+        m_context.reportTemplatesFolder = source + QStringLiteral("/resources/reports/");
+        m_context.pageLayoutsFolder = source + QStringLiteral("/resources/layouts/");
+        writePicture(Exam + QStringLiteral("001.jpg"), Qt::darkRed);
+        writePicture(Exam + QStringLiteral("002.jpg"), Qt::darkGreen);
+        writePicture(Exam + QStringLiteral("003.jpg"), Qt::darkBlue);
+        QImage signature(200, 60, QImage::Format_RGB32);
+        signature.fill(Qt::white);
+        QPainter(&signature).drawLine(10, 50, 190, 10);
+        QVERIFY(signature.save(m_context.signaturesFolder + QStringLiteral("ana.png")));
+    }
+
+    void init()
+    {
+        QDir(m_context.pdfFolder).removeRecursively();
+        QDir().mkpath(m_context.pdfFolder);
+    }
+
+    // All pages give one PDF each in page order; a page past the last and an
+    // exam without pages give their codes and write nothing.
+    void pagesAndResults_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void pagesAndResults()
+    {
+        QFETCH(QString, engine);
+        if (!haveTool(QStringLiteral("pdftotext")) || !haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdftotext and pdfimages (poppler-utils) are needed");
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        ExamDb::addExam(db, QStringLiteral("24000124AP"), QDate(2024, 1, 10));
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+
+        QCOMPARE(printing.Exame_Imprimir(Exam, 4, ExamPrinting::Pdf, 0, false), int(ExamPrinting::PageBeyondLast));
+        QCOMPARE(printing.Exame_Imprimir(QStringLiteral("24000124AP"), 0, ExamPrinting::Pdf, 0, false), int(ExamPrinting::NoPages));
+        QVERIFY(QDir(m_context.pdfFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull());
+
+        QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Pdf), int(ExamPrinting::Ok));
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+        const QStringList expected = {Exam + QStringLiteral("_01.pdf"), Exam + QStringLiteral("_02.pdf"), Exam + QStringLiteral("_03.pdf")};
+        QCOMPARE(QDir(m_context.pdfFolder).entryList(QDir::Files, QDir::Name), expected);
+        QCOMPARE(printing.writtenPdfs().size(), 3);
+        QCOMPARE(pdfImageCount(m_context.pdfFolder + expected.at(0)), 1);
+        QCOMPARE(pdfImageCount(m_context.pdfFolder + expected.at(1)), 2);
+        QCOMPARE(pdfImageCount(m_context.pdfFolder + expected.at(2)), 0);
+        const QString text = pdfText(m_context.pdfFolder + expected.at(2));
+        QVERIFY2(text.contains(QStringLiteral("Mucosa gástrica com gastrite crônica leve.")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Microscopia")));
+        QVERIFY(text.contains(QStringLiteral("MARIA DAS DORES DA SILVA")));
+        QVERIFY(text.contains(QStringLiteral("Dra. Ana Souza")));
+        QVERIFY(text.contains(QStringLiteral("CRM 1234")));
+        QVERIFY(pdfText(m_context.pdfFolder + expected.at(0)).contains(QStringLiteral("Antro")));
+
+        QVERIFY(!ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull());
+        QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT imprimiu FROM Exame WHERE Número_Exame = ?"), {Exam}).toInt(), 1);
+        // The clinic's report options were added with their defaults.
+        QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT Responsável FROM Padrão_Laudo WHERE ID_Clinica = 1")).toInt(), 1);
+
+        // One page alone.
+        QDir(m_context.pdfFolder).removeRecursively();
+        QCOMPARE(printing.Exame_Imprimir(Exam, 2, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(QDir(m_context.pdfFolder).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_02.pdf")});
+    }
+
+    // The page's images in their id order, the abbreviated patient and the
+    // responsible block, as the page's job holds them and as the PDF shows them.
+    void pageContent_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void pageContent()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+
+        std::unique_ptr<PrintJob> job = printing.preparePage(Exam, 2, 0, true);
+        QVERIFY(job);
+        QCOMPARE(job->layout(), 2);
+        QCOMPARE(job->images().size(), 2);
+        QCOMPARE(job->images().at(0).path, m_context.imagesFolder + Exam + QStringLiteral("003.jpg"));
+        QCOMPARE(job->images().at(0).comment, QStringLiteral("Corpo"));
+        QCOMPARE(job->images().at(1).path, m_context.imagesFolder + Exam + QStringLiteral("002.jpg"));
+        QVERIFY(job->responsibleBlock());
+        QCOMPARE(job->responsibleBlock()->toPlainText().trimmed(), QStringLiteral("Dra. Ana Souza    CRM 1234"));
+        QVERIFY(job->signaturePicturePath().isEmpty());
+
+        if (!haveTool(QStringLiteral("pdftotext")))
+            QSKIP("pdftotext (poppler-utils) is needed");
+        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, true), int(ExamPrinting::Ok));
+        const QString text = pdfText(m_context.pdfFolder + Exam + QStringLiteral("_01.pdf"));
+        QVERIFY2(text.contains(QStringLiteral("M. D. S.")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("MARIA")));
+        // Blanks are gaps between placed glyphs in a PDF: four blanks read back
+        // as a gap several blanks wide, where one blank reads as one.
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Dra\\. Ana Souza {3,}CRM 1234"))), qPrintable(text));
+    }
+
+    // The signature picture is printed only on a signed report, the signer's
+    // own when another physician signed.
+    void signaturePicture_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<bool>("byAnother");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(":not signed"))) << engine << false << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(":signed by the responsible"))) << engine << true << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(":signed by another physician"))) << engine << true << true;
+        }
+    }
+    void signaturePicture()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, isSigned);
+        QFETCH(bool, byAnother);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        int signer = m_signer;
+        if (byAnother) {
+            QFile::copy(m_context.signaturesFolder + QStringLiteral("ana.png"), m_context.signaturesFolder + QStringLiteral("bia.png"));
+            signer = ExamDb::addUser(db, QStringLiteral("bia"), true,
+                                     ExamDb::addPhysician(db, QStringLiteral("Dra. Bia"), QStringLiteral("CRM 99"), QStringLiteral("bia.png")));
+        }
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Exame SET Assinatura = ?, ID_Usuário_Assinatura = ?"), {isSigned ? 1 : 0, signer}));
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+
+        std::unique_ptr<PrintJob> job = printing.preparePage(Exam, 1, 0, false);
+        QVERIFY(job);
+        const QString expected = !isSigned ? QString() : m_context.signaturesFolder + (byAnother ? QStringLiteral("bia.png") : QStringLiteral("ana.png"));
+        QCOMPARE(job->signaturePicturePath(), expected);
+        QCOMPARE(job->signedByAnotherPathologist(), byAnother);
+        // The responsible block stays the responsible physician's.
+        QCOMPARE(job->responsibleBlock()->toPlainText().trimmed(), QStringLiteral("Dra. Ana Souza    CRM 1234"));
+
+        if (!haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdfimages (poppler-utils) is needed");
+        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(pdfImageCount(m_context.pdfFolder + Exam + QStringLiteral("_01.pdf")), isSigned ? 2 : 1);
+    }
+
+    // A page that cannot be printed fails the run: the other pages are still
+    // written, and the exam is not marked printed.
+    void failedPageFailsTheRun_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void failedPageFailsTheRun()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        ExamDb::addPage(db, Exam, 4, 9);   // no template for layout 9
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+
+        QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Pdf), int(ExamPrinting::PageFailed));
+        QCOMPARE(QDir(m_context.pdfFolder).entryList(QDir::Files).size(), 3);
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY(messages.lastText().startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_context.reportFilesFolder + QStringLiteral("9.lau'")));
+        QVERIFY(messages.lastText().contains(QStringLiteral("- gerar pdf")));
+        QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT imprimiu FROM Exame WHERE Número_Exame = ?"), {Exam}).toInt(), 0);
+    }
+
+    // Printers and logos of the user's print settings; choosing a logo option
+    // adds the user's row when it is missing.
+    void printSettings_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void printSettings()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+
+        QCOMPARE(printing.Retorna_Padrao_Impressao(QStringLiteral("Imagem_com_Logotipo")), QStringLiteral("1"));
+        QCOMPARE(printing.Retorna_Padrao_Impressao(QStringLiteral("EsquerdaAssinatura")), QStringLiteral("0"));
+        QVERIFY(printing.setLogoOption(true, false));
+        QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Padrão_Impressão WHERE ID_Usuário = 1")).toInt(), 1);
+        QCOMPARE(printing.Retorna_Padrao_Impressao(QStringLiteral("Descritivo_com_Logotipo")), QStringLiteral("0"));
+        QCOMPARE(printing.Retorna_Padrao_Impressao(QStringLiteral("Imagem_com_Logotipo")), QStringLiteral("1"));
+        QVERIFY(printing.setLogoOption(false, false));
+        QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Padrão_Impressão WHERE ID_Usuário = 1")).toInt(), 1);
+        QCOMPARE(printing.Retorna_Padrao_Impressao(QStringLiteral("Imagem_com_Logotipo")), QStringLiteral("0"));
+
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Padrão_Impressão SET Imagem_Impressora = '<nenhuma>', Descritivo_Impressora = 'Laser2'")));
+        QString printer;
+        printing.setLogoOption(false, true);   // re-reads the settings
+        QVERIFY(printing.preparePage(Exam, 1, 0, false, &printer));
+        QCOMPARE(printer, QPrinterInfo::defaultPrinterName());
+        QVERIFY(printing.preparePage(Exam, 3, 0, false, &printer));
+        QCOMPARE(printer, QStringLiteral("Laser2"));
+        QVERIFY(messages.shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_ExamPrinting)
+#include "tst_examprinting.moc"
