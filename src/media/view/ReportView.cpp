@@ -1,0 +1,877 @@
+#include "ReportView.h"
+
+#include "StringTable.h"
+#include "pages/ExamPages.h"
+#include "pages/ZazudUroduLayouts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFileInfo>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+const QString ReportView::ThumbnailMimeType = QStringLiteral("application/x-vellumar-thumbnail");
+
+namespace {
+
+const QString kSlotMimeType = QStringLiteral("application/x-vellumar-slot");
+constexpr double kPageGap = 12.0;       // millimetres between pages
+constexpr double kPixelsPerMm = 3.0;    // slot pictures are decoded at this density
+constexpr int kPageRole = 1;
+constexpr int kSlotRole = 2;
+
+// A layout this workstation has no file for: an A4 page with its slots in two
+// columns, so images placed elsewhere still show and survive a save.
+PageLayout fallbackLayout(int number, int slotTotal)
+{
+    PageLayout layout;
+    layout.number = number;
+    if (slotTotal <= 0) {
+        layout.textArea = QRectF(15, 40, 180, 237);
+        return layout;
+    }
+    const int rows = (slotTotal + 1) / 2;
+    const double height = std::min(70.0, 230.0 / rows - 6.0);
+    for (int i = 0; i < slotTotal; ++i)
+        layout.imageSlots << QRectF(15 + (i % 2) * 94, 40 + (i / 2) * (height + 6), 86, height);
+    return layout;
+}
+
+class SlotItem : public QGraphicsRectItem
+{
+public:
+    SlotItem(const QRectF &rect, const QImage &picture, bool current)
+        : QGraphicsRectItem(rect)
+        , m_picture(picture)
+        , m_current(current)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        painter->fillRect(rect(), QColor(235, 235, 235));
+        if (!m_picture.isNull()) {
+            QSizeF size = QSizeF(m_picture.size()).scaled(rect().size(), Qt::KeepAspectRatio);
+            QRectF target(QPointF(), size);
+            target.moveCenter(rect().center());
+            painter->drawImage(target, m_picture);
+        }
+        painter->setPen(QPen(m_current ? QColor(30, 90, 200) : QColor(150, 150, 150), 0.6,
+                             m_picture.isNull() ? Qt::DashLine : Qt::SolidLine));
+        painter->drawRect(rect());
+    }
+
+private:
+    QImage m_picture;
+    bool m_current;
+};
+
+} // namespace
+
+// The scene's view: takes strip thumbnails and slot images dropped on slots,
+// starts a slot image's drag and offers to clear a slot.
+class PageCanvasView : public QGraphicsView
+{
+public:
+    PageCanvasView(ReportView *owner, QGraphicsScene *scene)
+        : QGraphicsView(scene, owner)
+        , m_owner(owner)
+    {
+        setAcceptDrops(true);
+        setRenderHint(QPainter::SmoothPixmapTransform);
+        setBackgroundBrush(QColor(120, 120, 120));
+    }
+
+    // Page and slot under a viewport point; {0, 0} when none.
+    std::pair<int, int> slotAt(const QPoint &pos) const
+    {
+        for (QGraphicsItem *item : items(pos)) {
+            const int slot = item->data(kSlotRole).toInt();
+            if (slot > 0)
+                return {item->data(kPageRole).toInt(), slot};
+        }
+        for (QGraphicsItem *item : items(pos))
+            if (item->data(kPageRole).toInt() > 0)
+                return {item->data(kPageRole).toInt(), 0};
+        return {0, 0};
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const auto [page, slot] = slotAt(event->position().toPoint());
+        m_pressPage = page;
+        m_pressSlot = slot;
+        m_pressPos = event->position().toPoint();
+        if (page > 0)
+            m_owner->setCurrentPage(page);
+        if (slot > 0 && event->button() == Qt::LeftButton) {
+            const QString path = m_owner->slotPaths(page).value(slot - 1);
+            if (!path.isEmpty())
+                Q_EMIT m_owner->ImagemSelecionada(ExamPages::storedName(path));
+        }
+        QGraphicsView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if ((event->buttons() & Qt::LeftButton) && m_pressSlot > 0 && m_owner->editable()
+            && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()
+            && !m_owner->slotPaths(m_pressPage).value(m_pressSlot - 1).isEmpty()) {
+            auto *mime = new QMimeData;
+            mime->setData(kSlotMimeType, QStringLiteral("%1,%2").arg(m_pressPage).arg(m_pressSlot).toLatin1());
+            auto *drag = new QDrag(this);
+            drag->setMimeData(mime);
+            m_pressSlot = 0;
+            drag->exec(Qt::MoveAction);
+            return;
+        }
+        QGraphicsView::mouseMoveEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        const auto [page, slot] = slotAt(event->pos());
+        if (slot <= 0 || m_owner->slotPaths(page).value(slot - 1).isEmpty() || !m_owner->editable())
+            return;
+        QMenu menu(this);
+        QAction *clear = menu.addAction(st(4876));
+        if (menu.exec(event->globalPos()) == clear)
+            m_owner->clearSlot(page, slot);
+    }
+
+    bool accepts(const QMimeData *mime) const
+    {
+        return m_owner->editable() && (mime->hasFormat(ReportView::ThumbnailMimeType) || mime->hasFormat(kSlotMimeType));
+    }
+
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (accepts(event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        if (accepts(event->mimeData()) && slotAt(event->position().toPoint()).second > 0)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        const auto [page, slot] = slotAt(event->position().toPoint());
+        if (slot <= 0 || !accepts(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        bool done = false;
+        if (event->mimeData()->hasFormat(kSlotMimeType)) {
+            const QList<QByteArray> from = event->mimeData()->data(kSlotMimeType).split(',');
+            if (from.size() == 2)
+                done = m_owner->moveImage(from.at(0).toInt(), from.at(1).toInt(), page, slot);
+        } else {
+            done = m_owner->dropThumbnail(page, slot);
+        }
+        if (done)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+private:
+    ReportView *m_owner;
+    int m_pressPage = 0;
+    int m_pressSlot = 0;
+    QPoint m_pressPos;
+};
+
+ReportView::ReportView(QWidget *parent)
+    : QWidget(parent)
+{
+    m_scene = new QGraphicsScene(this);
+    m_view = new PageCanvasView(this, m_scene);
+
+    auto *tools = new QHBoxLayout;
+    const struct {
+        Action action;
+        int text;
+    } buttons[] = {
+        {Action::Print, 4860}, {Action::Preview, 4861}, {Action::PrinterSetup, 4862}, {Action::Sign, 4863},
+        {Action::Ready, 4864}, {Action::RecordCd, 4865}, {Action::AddPage, 4866}, {Action::RemovePage, 4867},
+    };
+    for (const auto &b : buttons) {
+        auto *button = new QToolButton(this);
+        button->setText(st(b.text));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        if (b.action == Action::Sign || b.action == Action::Ready)
+            button->setCheckable(true);
+        const Action action = b.action;
+        connect(button, &QToolButton::clicked, this, [this, action] { trigger(action); });
+        m_buttons.insert(int(b.action), button);
+        tools->addWidget(button);
+    }
+    tools->addStretch();
+
+    m_pageLabel = new QLabel(this);
+    m_layoutList = new QComboBox(this);
+    connect(m_layoutList, &QComboBox::activated, this, [this](int index) {
+        if (!setPageLayout(m_currentPage, m_layoutList->itemData(index).toInt()))
+            refreshControls();
+    });
+    m_logoText = new QCheckBox(st(4870), this);
+    m_logoImages = new QCheckBox(st(4871), this);
+    connect(m_logoText, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_updating)
+            return;
+        m_state.ImprimirLaudoComLogotipoDescritivo = on;
+        Q_EMIT ImprimircomLogotipoDescritivo(on);
+    });
+    connect(m_logoImages, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_updating)
+            return;
+        m_state.ImprimirLaudoComLogotipoFotografico = on;
+        Q_EMIT ImprimircomLogotipoFotografico(on);
+    });
+    m_titleFormat = new QComboBox(this);
+    m_titleFormat->addItem(st(4873), 0);
+    m_titleFormat->addItem(st(4874), 1);
+    m_titleFormat->addItem(st(4875), 2);
+    m_titleFormat->setToolTip(st(4872));
+    connect(m_titleFormat, &QComboBox::activated, this, [this](int index) {
+        m_state.ConfigurarFormatacaoEtapaTitulo = m_titleFormat->itemData(index).toInt();
+        Q_EMIT FormatacaoEtapaTitulo(m_state.ConfigurarFormatacaoEtapaTitulo);
+    });
+    auto *options = new QHBoxLayout;
+    options->addWidget(m_pageLabel);
+    options->addWidget(new QLabel(st(4869), this));
+    options->addWidget(m_layoutList, 1);
+    options->addWidget(m_logoText);
+    options->addWidget(m_logoImages);
+    options->addWidget(m_titleFormat);
+
+    m_stageGrid = new QTreeWidget(this);
+    m_stageGrid->setRootIsDecorated(false);
+    m_stageGrid->setHeaderLabels({st(4877), st(4878), st(4879)});
+    connect(m_stageGrid, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        const int row = m_stageGrid->indexOfTopLevelItem(item);
+        if (row >= 0 && row < m_stages.size())
+            Q_EMIT EtapaAbrir(m_stages.at(row).id);
+    });
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(m_view);
+    split->addWidget(m_stageGrid);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(tools);
+    main->addLayout(options);
+    main->addWidget(split, 1);
+
+    refreshControls();
+}
+
+ReportView::~ReportView()
+{
+    if (m_laudo && m_laudo->canvas() == this)
+        m_laudo->setCanvas(nullptr);
+}
+
+void ReportView::attach(clsLaudo *laudo)
+{
+    if (m_laudo) {
+        disconnect(this, nullptr, m_laudo, nullptr);
+        if (m_laudo->canvas() == this)
+            m_laudo->setCanvas(nullptr);
+    }
+    m_laudo = laudo;
+    if (!laudo)
+        return;
+    connect(this, &ReportView::Imprimir, laudo, &clsLaudo::Imprimir);
+    connect(this, &ReportView::Assinar, laudo, &clsLaudo::Assinar);
+    connect(this, &ReportView::PreVisualizar, laudo, &clsLaudo::PreVisualizar);
+    connect(this, &ReportView::ImpressoraConfigurar, laudo, &clsLaudo::ImpressoraConfigurar);
+    connect(this, &ReportView::GravarCD, laudo, &clsLaudo::GravarCD);
+    connect(this, &ReportView::ImagemDragDrop, laudo, &clsLaudo::ImagemDragDrop);
+    connect(this, &ReportView::LaudoPronto, laudo, &clsLaudo::LaudoPronto);
+    connect(this, &ReportView::ImprimircomLogotipoDescritivo, laudo, &clsLaudo::ImprimircomLogotipoDescritivo);
+    connect(this, &ReportView::ImprimircomLogotipoFotografico, laudo, &clsLaudo::ImprimircomLogotipoFotografico);
+    connect(this, &ReportView::EtapaAbrir, laudo, &clsLaudo::EtapaAbrir);
+    connect(this, &ReportView::ImagemSelecionada, laudo, &clsLaudo::ImagemSelecionada);
+    connect(this, &ReportView::FormatacaoEtapaTitulo, laudo, &clsLaudo::FormatacaoEtapaTitulo);
+    laudo->setCanvas(this);
+}
+
+void ReportView::setLayoutsFolder(const QString &folder)
+{
+    m_layoutsFolder = folder;
+    m_layouts.clear();
+    for (int number : PageLayoutFile::numbersIn(folder)) {
+        PageLayout layout;
+        if (PageLayoutFile::read(folder + PageLayoutFile::fileName(number), &layout, nullptr))
+            m_layouts.insert(number, layout);
+    }
+    for (Page &page : m_pages)
+        fitSlots(page);
+    fillLayoutList();
+    rebuild();
+}
+
+PageLayout ReportView::layout(int number) const
+{
+    if (m_layouts.contains(number))
+        return m_layouts.value(number);
+    int slotTotal = 0;
+    for (const Page &page : m_pages)
+        if (page.layout == number)
+            slotTotal = std::max(slotTotal, int(page.images.size()));
+    return fallbackLayout(number, slotTotal);
+}
+
+void ReportView::fitSlots(Page &page) const
+{
+    // Images beyond the layout's slots are kept, so a save does not lose them.
+    const int slotTotal = m_layouts.contains(page.layout) ? int(m_layouts.value(page.layout).imageSlots.size()) : 0;
+    while (page.images.size() < slotTotal)
+        page.images << QString();
+    while (page.images.size() > slotTotal && !page.images.isEmpty() && page.images.last().isEmpty())
+        page.images.removeLast();
+}
+
+QString ReportView::document() const
+{
+    clsZazudUroduLayouts layouts;
+    for (const Page &page : m_pages) {
+        clsZazudUroduLayout &layout = layouts.Adicionar();
+        layout.Num_Layout = page.layout;
+        int last = int(page.images.size()) - 1;
+        while (last >= 0 && page.images.at(last).isEmpty())
+            --last;
+        for (int i = 0; i <= last; ++i)
+            layout.OBJs().Adicionar({page.images.at(i).isEmpty() ? QStringLiteral("UNDEFINED") : page.images.at(i), QString()});
+    }
+    return layouts.Texto();
+}
+
+bool ReportView::isChanged() const
+{
+    return document() != m_baseline;
+}
+
+void ReportView::markUnchanged()
+{
+    m_baseline = document();
+}
+
+void ReportView::setArrangementLocked(bool locked)
+{
+    m_locked = locked;
+    refreshControls();
+}
+
+int ReportView::pageLayout(int page) const
+{
+    return page >= 1 && page <= m_pages.size() ? m_pages.at(page - 1).layout : 0;
+}
+
+int ReportView::slotCount(int page) const
+{
+    return page >= 1 && page <= m_pages.size() ? int(m_pages.at(page - 1).images.size()) : 0;
+}
+
+QStringList ReportView::slotPaths(int page) const
+{
+    return page >= 1 && page <= m_pages.size() ? m_pages.at(page - 1).images : QStringList();
+}
+
+void ReportView::setCurrentPage(int page)
+{
+    if (page < 1 || page > m_pages.size() || page == m_currentPage)
+        return;
+    m_currentPage = page;
+    rebuild();
+}
+
+QString ReportView::slotName(int slot)
+{
+    return QStringLiteral("Imagem%1").arg(slot);
+}
+
+int ReportView::slotIndex(const QString &name)
+{
+    const QString prefix = QStringLiteral("Imagem");
+    if (!name.startsWith(prefix, Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int slot = name.mid(prefix.size()).toInt(&ok);
+    return ok && slot > 0 ? slot : 0;
+}
+
+bool ReportView::validSlot(int page, int slot) const
+{
+    return page >= 1 && page <= m_pages.size() && slot >= 1 && slot <= m_pages.at(page - 1).images.size();
+}
+
+bool ReportView::editable() const
+{
+    return !m_locked;
+}
+
+void ReportView::edited()
+{
+    rebuild();
+    Q_EMIT arrangementChanged();
+}
+
+bool ReportView::addPage(int layoutNumber)
+{
+    if (!editable() || layoutNumber <= 0)
+        return false;
+    Page page;
+    page.layout = layoutNumber;
+    fitSlots(page);
+    m_pages << page;
+    m_currentPage = int(m_pages.size());
+    edited();
+    return true;
+}
+
+bool ReportView::removePage(int page)
+{
+    if (!editable() || !m_state.UsuarioPodeRemoverPagina || page < 1 || page > m_pages.size() || m_pages.size() <= 1)
+        return false;
+    m_pages.removeAt(page - 1);
+    m_currentPage = std::min(m_currentPage, int(m_pages.size()));
+    edited();
+    return true;
+}
+
+bool ReportView::setPageLayout(int page, int layoutNumber)
+{
+    if (!editable() || page < 1 || page > m_pages.size() || layoutNumber <= 0)
+        return false;
+    Page &target = m_pages[page - 1];
+    if (target.layout == layoutNumber)
+        return true;
+    target.layout = layoutNumber;
+    // A layout with fewer slots lets the extra images go back to the strip.
+    if (m_layouts.contains(layoutNumber))
+        target.images = target.images.mid(0, m_layouts.value(layoutNumber).imageSlots.size());
+    fitSlots(target);
+    edited();
+    return true;
+}
+
+bool ReportView::moveImage(int fromPage, int fromSlot, int toPage, int toSlot)
+{
+    if (!editable() || !validSlot(fromPage, fromSlot) || !validSlot(toPage, toSlot))
+        return false;
+    if (fromPage == toPage && fromSlot == toSlot)
+        return true;
+    QString &from = m_pages[fromPage - 1].images[fromSlot - 1];
+    QString &to = m_pages[toPage - 1].images[toSlot - 1];
+    if (from.isEmpty())
+        return false;
+    std::swap(from, to);
+    m_currentPage = toPage;
+    edited();
+    return true;
+}
+
+bool ReportView::clearSlot(int page, int slot)
+{
+    if (!editable() || !validSlot(page, slot) || m_pages.at(page - 1).images.at(slot - 1).isEmpty())
+        return false;
+    m_pages[page - 1].images[slot - 1].clear();
+    fitSlots(m_pages[page - 1]);
+    edited();
+    return true;
+}
+
+bool ReportView::dropThumbnail(int page, int slot)
+{
+    if (!editable() || !validSlot(page, slot))
+        return false;
+    m_currentPage = page;
+    Q_EMIT ImagemDragDrop(page, slotName(slot));
+    m_state.Dragando = false;
+    return true;
+}
+
+// --- ReportCanvas --------------------------------------------------------
+
+void ReportView::start(int resolutionType)
+{
+    m_resolution = resolutionType;
+}
+
+void ReportView::stateChanged(const ReportCanvas::State &state)
+{
+    const bool collectionChanged = state.ColecaoDeLayouts != m_state.ColecaoDeLayouts;
+    m_state = state;
+    // The start operation gives the screen type; the property only overrides it when set.
+    if (state.Resolucao > 0)
+        m_resolution = state.Resolucao;
+    if (collectionChanged)
+        fillLayoutList();
+    refreshControls();
+}
+
+void ReportView::loadDocument(const QString &document, bool newExam)
+{
+    m_pages.clear();
+    clsZazudUroduLayouts layouts;
+    if (!document.trimmed().isEmpty() && layouts.LerXML(document)) {
+        for (const clsZazudUroduLayout &layout : std::as_const(layouts)) {
+            Page page;
+            page.layout = layout.Num_Layout;
+            for (const clsZazudUroduLayoutOBJ &obj : layout.OBJs())
+                page.images << (clsZazudUroduLayouts::isUndefined(obj.Caminho) ? QString() : obj.Caminho);
+            fitSlots(page);
+            m_pages << page;
+        }
+    }
+    m_newExam = newExam;
+    m_currentPage = m_pages.isEmpty() ? 0 : 1;
+    m_pictures.clear();
+    m_baseline = this->document();
+    rebuild();
+}
+
+QString ReportView::rawDocument() const
+{
+    return m_pages.isEmpty() ? QString() : document();
+}
+
+bool ReportView::layoutComplete() const
+{
+    if (m_pages.isEmpty())
+        return false;
+    for (const Page &page : m_pages)
+        for (const QString &image : page.images)
+            if (image.isEmpty())
+                return false;
+    return true;
+}
+
+QString ReportView::stageId(const QString &entry) const
+{
+    bool ok = false;
+    const int row = entry.trimmed().toInt(&ok);
+    if (!ok || row < 0 || row >= m_stages.size())
+        return {};
+    return QString::number(m_stages.at(row).id);
+}
+
+void ReportView::addImage(const QString &fullPath)
+{
+    if (!editable() || fullPath.isEmpty())
+        return;
+    if (m_pages.isEmpty() || m_currentPage < 1)
+        return;
+    Page &page = m_pages[m_currentPage - 1];
+    const int free = int(page.images.indexOf(QString()));
+    if (free < 0)
+        return;
+    page.images[free] = fullPath;
+    edited();
+}
+
+void ReportView::replaceImage(const QString &oldFullPath, const QString &newFullPath)
+{
+    bool any = false;
+    for (Page &page : m_pages)
+        for (QString &image : page.images)
+            if (!image.isEmpty() && QString::compare(image, oldFullPath, Qt::CaseInsensitive) == 0) {
+                image = newFullPath;
+                any = true;
+            }
+    m_pictures.remove(oldFullPath);
+    m_pictures.remove(newFullPath);
+    if (any)
+        edited();
+}
+
+void ReportView::dropImage(int pageNumber, const QString &slot, const QString &fullPath)
+{
+    const int index = slotIndex(slot);
+    if (!editable() || !validSlot(pageNumber, index) || fullPath.isEmpty())
+        return;
+    // The same image placed elsewhere moves here.
+    for (Page &page : m_pages)
+        for (QString &image : page.images)
+            if (QString::compare(image, fullPath, Qt::CaseInsensitive) == 0)
+                image.clear();
+    m_pages[pageNumber - 1].images[index - 1] = fullPath;
+    for (Page &page : m_pages)
+        fitSlots(page);
+    m_currentPage = pageNumber;
+    edited();
+}
+
+void ReportView::removeImage(const QString &fileName)
+{
+    const QString name = ExamPages::storedName(fileName);
+    bool any = false;
+    for (Page &page : m_pages) {
+        for (QString &image : page.images)
+            if (!image.isEmpty() && QString::compare(ExamPages::storedName(image), name, Qt::CaseInsensitive) == 0) {
+                image.clear();
+                any = true;
+            }
+        fitSlots(page);
+    }
+    if (any)
+        edited();
+}
+
+void ReportView::setStageGrid(const QString &text)
+{
+    m_stages.clear();
+    m_stageGrid->clear();
+    for (const QString &item : text.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList fields = item.split(QLatin1Char(','));
+        if (fields.size() < 3)
+            continue;
+        Stage stage;
+        stage.id = fields.at(0).toInt();
+        stage.ready = fields.at(1).trimmed() == QLatin1String("1");
+        stage.name = fields.at(2);
+        QString login = fields.value(3);
+        login.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        stage.login = login;
+        stage.date = fields.value(4);
+        m_stages << stage;
+        auto *row = new QTreeWidgetItem(m_stageGrid, {stage.name, stage.login, stage.date});
+        row->setCheckState(0, stage.ready ? Qt::Checked : Qt::Unchecked);
+        row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
+    }
+    m_stageGrid->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void ReportView::showAt(const QPoint &screenTopLeft)
+{
+    if (isWindow())
+        move(screenTopLeft);
+    show();
+}
+
+void ReportView::hideCanvas()
+{
+    hide();
+}
+
+// --- buttons ---------------------------------------------------------------
+
+QAbstractButton *ReportView::button(Action action) const
+{
+    return m_buttons.value(int(action));
+}
+
+QGraphicsView *ReportView::pageView() const
+{
+    return m_view;
+}
+
+void ReportView::applySigned(bool value)
+{
+    if (m_laudo)
+        m_laudo->setAssinado(value);
+    else
+        m_state.Assinado = value;
+    refreshControls();
+}
+
+void ReportView::applyReady(bool value)
+{
+    if (m_laudo)
+        m_laudo->setLaudoMarcadoComoPronto(value);
+    else
+        m_state.LaudoMarcadoComoPronto = value;
+    refreshControls();
+}
+
+void ReportView::trigger(Action action)
+{
+    // Each action checks its flag here too: a disabled button is not the only guard.
+    switch (action) {
+    case Action::Print:
+        if (m_state.PodeImprimir)
+            Q_EMIT Imprimir(std::max(m_currentPage, 1));
+        break;
+    case Action::Preview:
+        if (m_state.PodeImprimir)
+            Q_EMIT PreVisualizar(std::max(m_currentPage, 1));
+        break;
+    case Action::PrinterSetup:
+        if (m_state.PodeConfigurarImpressora)
+            Q_EMIT ImpressoraConfigurar();
+        break;
+    case Action::Sign:
+        if (m_state.UsuarioPodeAssinar) {
+            bool signedNow = !m_state.Assinado;
+            Q_EMIT Assinar(&signedNow);
+            applySigned(signedNow);
+        }
+        break;
+    case Action::Ready: {
+        bool ready = !m_state.LaudoMarcadoComoPronto;
+        Q_EMIT LaudoPronto(&ready);
+        applyReady(ready);
+        break;
+    }
+    case Action::RecordCd:
+        if (m_state.permissaoparaGravarCD)
+            Q_EMIT GravarCD();
+        break;
+    case Action::AddPage: {
+        const int number = m_layoutList->count() > 0 ? m_layoutList->currentData().toInt() : 11;
+        addPage(number > 0 ? number : 11);
+        break;
+    }
+    case Action::RemovePage:
+        removePage(m_currentPage);
+        break;
+    }
+    refreshControls();
+}
+
+void ReportView::fillLayoutList()
+{
+    QList<PrintLayoutEntry> entries;
+    if (m_state.ColecaoDeLayouts.isEmpty()
+        || !PrintLayoutCollection::fromXml(m_state.ColecaoDeLayouts.toUtf8(), &entries, nullptr))
+        entries.clear();
+    if (entries.isEmpty()) {
+        QList<int> numbers = m_layouts.keys();
+        std::sort(numbers.begin(), numbers.end());
+        for (int number : numbers)
+            entries << PrintLayoutEntry{number, m_layouts.value(number).name};
+    }
+    if (entries.isEmpty())
+        entries << PrintLayoutEntry{11, QString()};
+    m_layoutList->clear();
+    for (const PrintLayoutEntry &entry : std::as_const(entries))
+        m_layoutList->addItem(entry.name.isEmpty() ? QString::number(entry.number)
+                                                   : QStringLiteral("%1 - %2").arg(entry.number).arg(entry.name),
+                              entry.number);
+    refreshControls();
+}
+
+void ReportView::refreshControls()
+{
+    m_updating = true;
+    const bool hasPages = !m_pages.isEmpty();
+    m_buttons.value(int(Action::Print))->setEnabled(m_state.PodeImprimir && hasPages);
+    m_buttons.value(int(Action::Preview))->setEnabled(m_state.PodeImprimir && hasPages);
+    m_buttons.value(int(Action::PrinterSetup))->setEnabled(m_state.PodeConfigurarImpressora);
+    m_buttons.value(int(Action::Sign))->setEnabled(m_state.UsuarioPodeAssinar);
+    m_buttons.value(int(Action::Sign))->setChecked(m_state.Assinado);
+    m_buttons.value(int(Action::Ready))->setChecked(m_state.LaudoMarcadoComoPronto);
+    m_buttons.value(int(Action::RecordCd))->setEnabled(m_state.permissaoparaGravarCD);
+    m_buttons.value(int(Action::AddPage))->setEnabled(editable());
+    m_buttons.value(int(Action::RemovePage))->setEnabled(editable() && m_state.UsuarioPodeRemoverPagina
+                                                         && m_pages.size() > 1);
+    m_logoText->setChecked(m_state.ImprimirLaudoComLogotipoDescritivo);
+    m_logoImages->setChecked(m_state.ImprimirLaudoComLogotipoFotografico);
+    m_titleFormat->setCurrentIndex(std::max(0, m_titleFormat->findData(m_state.ConfigurarFormatacaoEtapaTitulo)));
+    m_stageGrid->setVisible(m_state.PodeVisualizarPainelEtapas);
+    m_layoutList->setEnabled(editable() && hasPages);
+    const int layoutIndex = m_layoutList->findData(pageLayout(m_currentPage));
+    m_layoutList->setCurrentIndex(layoutIndex);
+    m_pageLabel->setText(hasPages ? QStringLiteral("%1 %2 / %3").arg(st(4868)).arg(m_currentPage).arg(m_pages.size())
+                                  : QString());
+    m_updating = false;
+}
+
+QImage ReportView::slotPicture(const QString &path, const QSizeF &box)
+{
+    auto cached = m_pictures.constFind(path);
+    if (cached != m_pictures.constEnd())
+        return *cached;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize target = box.toSize() * kPixelsPerMm;
+    if (reader.size().isValid())
+        reader.setScaledSize(reader.size().scaled(target, Qt::KeepAspectRatio));
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        // A missing file still takes its slot: a crossed box keeps it visible.
+        picture = QImage(target.isEmpty() ? QSize(64, 48) : target, QImage::Format_RGB32);
+        picture.fill(QColor(250, 250, 250));
+        QPainter painter(&picture);
+        painter.setPen(QPen(QColor(200, 60, 60), 2));
+        painter.drawLine(picture.rect().topLeft(), picture.rect().bottomRight());
+        painter.drawLine(picture.rect().topRight(), picture.rect().bottomLeft());
+    }
+    m_pictures.insert(path, picture);
+    return picture;
+}
+
+void ReportView::rebuild()
+{
+    m_scene->clear();
+    double top = 0;
+    for (int p = 1; p <= m_pages.size(); ++p) {
+        const Page &page = m_pages.at(p - 1);
+        const PageLayout geometry = layout(page.layout);
+        auto *sheet = m_scene->addRect(QRectF(QPointF(0, top), geometry.page),
+                                       QPen(p == m_currentPage ? QColor(30, 90, 200) : QColor(60, 60, 60), 0.8),
+                                       Qt::white);
+        sheet->setData(kPageRole, p);
+        auto *caption = m_scene->addSimpleText(QStringLiteral("%1 %2 - %3").arg(st(4868)).arg(p).arg(page.layout));
+        caption->setPos(8, top + 8);
+        caption->setScale(0.6);
+        caption->setData(kPageRole, p);
+        if (!geometry.textArea.isEmpty()) {
+            auto *text = m_scene->addRect(geometry.textArea.translated(0, top), QPen(QColor(190, 190, 190), 0.4, Qt::DotLine));
+            text->setData(kPageRole, p);
+        }
+        for (int s = 1; s <= page.images.size(); ++s) {
+            const QString &path = page.images.at(s - 1);
+            // Images beyond the drawn slots are kept but not shown.
+            if (s > geometry.imageSlots.size())
+                break;
+            const QRectF rect = geometry.imageSlots.at(s - 1).translated(0, top);
+            auto *slot = new SlotItem(rect, path.isEmpty() ? QImage() : slotPicture(path, rect.size()), p == m_currentPage);
+            slot->setData(kPageRole, p);
+            slot->setData(kSlotRole, s);
+            if (!path.isEmpty())
+                slot->setToolTip(path);
+            m_scene->addItem(slot);
+        }
+        top += geometry.page.height() + kPageGap;
+    }
+    m_scene->setSceneRect(m_scene->itemsBoundingRect().adjusted(-kPageGap, -kPageGap, kPageGap, kPageGap));
+    refreshControls();
+}
+
+QPoint ReportView::slotCentre(int page, int slot) const
+{
+    for (QGraphicsItem *item : m_scene->items())
+        if (item->data(kPageRole).toInt() == page && item->data(kSlotRole).toInt() == slot)
+            return m_view->mapFromScene(item->sceneBoundingRect().center());
+    return {-1, -1};
+}
