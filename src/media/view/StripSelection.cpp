@@ -358,8 +358,10 @@ void StripSelectionView::mousePressEvent(QMouseEvent *event)
     if (event->modifiers() & Qt::ControlModifier)
         m_model->toggleSelected(slot);
     m_model->setActive(slot);
-    if (slot >= 0)
-        setToolTip(BasVellumar::ImageTagField(m_model->tag(slot), QStringLiteral("PATH")));
+    QString path = BasVellumar::ImageTagField(m_model->tag(slot), QStringLiteral("PATH"));
+    if (!m_imagesFolder.isEmpty() && path.startsWith(m_imagesFolder, Qt::CaseInsensitive))
+        path = path.mid(m_imagesFolder.size());
+    setToolTip(path);
     Q_EMIT clicked(slot);
 }
 

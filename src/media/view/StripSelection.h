@@ -120,6 +120,8 @@ public:
     void setDragEnabled(bool on) { m_dragEnabled = on; }
     // The live video view is on: navigation starts before the first slot.
     void setLiveView(bool on) { m_liveView = on; }
+    // The tool tip shows a thumbnail's path without this folder.
+    void setImagesFolder(const QString &folder) { m_imagesFolder = folder; }
 
 signals:
     void clicked(int slot);
@@ -145,4 +147,5 @@ private:
     QPoint m_pressPos;
     bool m_dragEnabled = true;
     bool m_liveView = false;
+    QString m_imagesFolder;
 };
