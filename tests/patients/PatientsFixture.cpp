@@ -2,28 +2,15 @@
 
 #include "Session.h"
 #include "Soundex.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "schema/SchemaBuilder.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QStringList>
 
 PatientsFixture::PatientsFixture(const QString &engine)
-    : m_name(QStringLiteral("patients_") + engine)
+    : SchemaDatabase(engine, QStringLiteral("patients_") + engine)
 {
-    m_db = std::make_unique<TestDatabases::Fresh>(engine, m_name);
-    if (!m_db->isOpen()) {
-        m_error = m_db->error();
+    if (!schemaReady())
         return;
-    }
-    QString text;
-    if (!SchemaBuilder::apply(m_db->db(), SchemaTarget::Shared, &text)) {
-        m_error = text;
-        return;
-    }
-    ConnectionHolder::setConnection(m_name);
-    DataEnvironment::instance().setConnectionNames(m_name, m_name);
+    hold();
 
     if (!exec(QStringLiteral("INSERT INTO Clinica (Nome_Clinica) VALUES (?)"), {QStringLiteral("Clínica Santa Luzia")}))
         return;
@@ -44,50 +31,13 @@ PatientsFixture::PatientsFixture(const QString &engine)
     session.currentClinicId = clinicId;
     session.currentUserId = userId;
     session.currentProfileId = profileId;
-    session.sqlServerDialect = engine == QLatin1String("postgresql");
-    m_ready = true;
+    session.sqlServerDialect = isPostgres();
+    setReady();
 }
 
 PatientsFixture::~PatientsFixture()
 {
-    ConnectionHolder::release();
-    DataEnvironment::resetInstance();
     Session::current() = Session();
-}
-
-bool PatientsFixture::exec(const QString &sql, const QVariantList &binds)
-{
-    QSqlQuery q(m_db->db());
-    bool ok = false;
-    if (binds.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        q.prepare(sql);
-        for (const QVariant &v : binds)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok)
-        m_error = sql + QStringLiteral(": ") + q.lastError().text();
-    return ok;
-}
-
-QVariant PatientsFixture::scalar(const QString &sql, const QVariantList &binds)
-{
-    QSqlQuery q(m_db->db());
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next()) {
-        m_error = sql + QStringLiteral(": ") + q.lastError().text();
-        return QVariant();
-    }
-    return q.value(0);
-}
-
-int PatientsFixture::lastId(const QString &table, const QString &keyColumn)
-{
-    return scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyColumn, table)).toInt();
 }
 
 int PatientsFixture::addPatient(const QString &first, const QString &middle, const QString &last, const QString &rg,

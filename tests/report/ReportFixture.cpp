@@ -1,14 +1,10 @@
 #include "ReportFixture.h"
 
 #include "Session.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
 #include "datalibrary/ExamStageSet.h"
-#include "schema/SchemaBuilder.h"
 #include "text/RtfDocuments.h"
 
 #include <QSettings>
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -40,22 +36,12 @@ QString documentOf(const QStringList &lines)
 } // namespace
 
 ReportFixture::ReportFixture(const QString &engine)
-    : m_name(QStringLiteral("report_") + engine)
-    , m_postgres(engine == QLatin1String("postgresql"))
+    : SchemaDatabase(engine, QStringLiteral("report_") + engine)
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
-    m_db = std::make_unique<TestDatabases::Fresh>(engine, m_name);
-    if (!m_db->isOpen()) {
-        m_error = m_db->error();
+    if (!schemaReady())
         return;
-    }
-    QString text;
-    if (!SchemaBuilder::apply(m_db->db(), SchemaTarget::Shared, &text)) {
-        m_error = text;
-        return;
-    }
-    ConnectionHolder::setConnection(m_name);
-    DataEnvironment::instance().setConnectionNames(m_name, m_name);
+    hold();
 
     if (!exec(QStringLiteral("INSERT INTO Clinica (Nome_Clinica) VALUES (?)"), {QStringLiteral("Clínica Santa Luzia")}))
         return;
@@ -83,46 +69,13 @@ ReportFixture::ReportFixture(const QString &engine)
     session.currentUserId = userId;
     session.currentUserLogin = QStringLiteral("dra.helena");
     session.currentProfileId = profileId;
-    session.sqlServerDialect = m_postgres;
-    m_ready = true;
+    session.sqlServerDialect = isPostgres();
+    setReady();
 }
 
 ReportFixture::~ReportFixture()
 {
-    ConnectionHolder::release();
-    DataEnvironment::resetInstance();
     Session::current() = Session();
-}
-
-bool ReportFixture::exec(const QString &sql, const QVariantList &binds)
-{
-    QSqlQuery q(m_db->db());
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        m_error = sql + QStringLiteral(": ") + q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-QVariant ReportFixture::scalar(const QString &sql, const QVariantList &binds)
-{
-    QSqlQuery q(m_db->db());
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next()) {
-        m_error = sql + QStringLiteral(": ") + q.lastError().text();
-        return QVariant();
-    }
-    return q.value(0);
-}
-
-int ReportFixture::lastId(const QString &table, const QString &keyColumn)
-{
-    return scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyColumn, table)).toInt();
 }
 
 QList<int> ReportFixture::addStageGroup(const QList<StageDef> &stages, bool obeyOrder)
@@ -149,13 +102,13 @@ QList<int> ReportFixture::addExam(const QString &number, bool isSigned, const QV
               {number, examType, date, isSigned ? 1 : 0, 7,
                healthPlan.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(healthPlan), 3}))
         return {};
-    ExamStageSet set(m_name);
+    ExamStageSet set(connectionName());
     if (!set.addStages(number, examType, userId)) {
-        m_error = set.lastErrorText();
+        setError(set.lastErrorText());
         return {};
     }
     QList<int> ids;
-    QSqlQuery q(m_db->db());
+    QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Número_Exame = ? ORDER BY Ordem"));
     q.addBindValue(number);
     q.exec();

@@ -1,38 +1,25 @@
 #pragma once
 
-#include "TestDatabases.h"
+#include "SchemaDatabase.h"
 
 #include <QDate>
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QVariantList>
 
-#include <memory>
-
 // A shared database with the schema, held by ConnectionHolder and named by
 // the data environment, with a clinic, a physician with a profile in the
 // session (every permission but "AlterarLaudoAposAssinado"), and an exam type
 // (code 10) whose default stage group the test builds. The per-user settings
 // live in a temporary folder.
-class ReportFixture
+class ReportFixture : public SchemaDatabase
 {
 public:
     explicit ReportFixture(const QString &engine);
-    ~ReportFixture();
-
-    bool isReady() const { return m_ready; }
-    QString error() const { return m_error; }
-    QSqlDatabase db() const { return m_db->db(); }
-    QString connectionName() const { return m_name; }
-    bool isPostgres() const { return m_postgres; }
-
-    bool exec(const QString &sql, const QVariantList &binds = {});
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
-    int lastId(const QString &table, const QString &keyColumn);
+    ~ReportFixture() override;
 
     struct StageDef
     {
@@ -64,18 +51,7 @@ public:
     int groupId = 0;
 
 private:
-    QString m_name;
-    std::unique_ptr<TestDatabases::Fresh> m_db;
     QTemporaryDir m_settings;
-    bool m_ready = false;
-    bool m_postgres = false;
-    QString m_error;
 };
 
-#define VL_REPORT_FIXTURE(var, engine)                                                           \
-    ReportFixture var(engine);                                                                   \
-    if (!var.isReady()) {                                                                        \
-        if (QString(engine) == QLatin1String("postgresql") && !TestDatabases::postgresRequired()) \
-            QSKIP("PostgreSQL not configured");                                                  \
-        QFAIL(qPrintable(var.error()));                                                          \
-    }
+#define VL_REPORT_FIXTURE(var, engine) VL_SCHEMA_FIXTURE(ReportFixture, var, engine)
