@@ -1,0 +1,173 @@
+#include "ExamFrameSink.h"
+
+#include "BasVellumar.h"
+#include "ImageFiles.h"
+#include "MessageService.h"
+#include "StringTable.h"
+#include "datalibrary/TransactionScope.h"
+#include "pages/ExamPages.h"
+
+#include <QFileInfo>
+
+using BasVellumar::ImageTagField;
+
+ExamFrameSink::ExamFrameSink(const QSqlDatabase &db, ExamImages::Context context)
+    : m_db(db)
+    , m_context(std::move(context))
+{
+}
+
+void ExamFrameSink::setContext(ExamImages::Context context)
+{
+    m_context = std::move(context);
+    m_target.clear();
+    m_replacing.clear();
+}
+
+QString ExamFrameSink::stillTarget()
+{
+    m_target.clear();
+    m_replacing.clear();
+    const QString exam = m_context.examNumber.trimmed();
+    if (exam.isEmpty()) {
+        Messages::warn(st(2632));
+        return {};
+    }
+    if (m_context.examSigned) {
+        Messages::warn(QStringLiteral("O exame já está assinado, portanto não será possível modificá-lo"));
+        return {};
+    }
+    ExamPages pages(m_db, {exam, m_context.userId, m_context.imagesFolder, m_context.localVideoFolder});
+    QString target;
+    const QString tag = m_activeTag ? m_activeTag() : QString();
+    const QString oldPath = ImageTagField(tag, QStringLiteral("PATH"));
+    if (!oldPath.isEmpty()) {
+        ExamImages images(m_db, m_context);
+        bool failed = false;
+        const std::optional<ExamImages::PageOf> page = images.pageOf(tag, &failed);
+        if (failed)
+            return {};
+        if (page) {
+            const QString question = page->pageNumber < 1 ? st(224) + oldPath + st(225)
+                                                          : st(2633) + QLatin1Char('\n') + st(2634);
+            if (Messages::show(question, st(100), MessageService::Ok | MessageService::Cancel,
+                               MessageService::Icon::Question)
+                != MessageService::Ok)
+                return {};
+            m_replacing = tag;
+            // A name of this exam is kept; another exam's pattern gets a fresh name.
+            const QString oldName = ExamPages::storedName(oldPath);
+            if (oldName.startsWith(exam, Qt::CaseInsensitive) && BasVellumar::IsValidPlainName(exam))
+                target = m_context.imagesFolder + BasVellumar::FileBaseName(oldName) + QStringLiteral(".jpg");
+        }
+    }
+    if (target.isEmpty())
+        target = pages.Nome_Imagem_Laudo();
+    if (target.isEmpty()) {
+        // Every name is taken: refuse rather than write over an image.
+        Messages::warn(st(4840));
+        m_replacing.clear();
+        return {};
+    }
+    m_target = target;
+    return target;
+}
+
+bool ExamFrameSink::stillStored(const QString &file, bool video)
+{
+    const QString replacing = file == m_target ? m_replacing : QString();
+    m_target.clear();
+    m_replacing.clear();
+    const std::optional<Stored> stored = Salva_Imagem_MDB(file, video, replacing);
+    if (!stored)
+        return false;
+    if (m_stored)
+        m_stored(*stored);
+    return true;
+}
+
+std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QString &file, bool video,
+                                                                     const QString &replacingTag)
+{
+    const QString name = ExamPages::storedName(file);
+    const QString context = QStringLiteral("Ao adicionar a imagem '%1' ao banco de dados, ocorreu o seguinte erro:")
+                                .arg(name);
+    ExamImages images(m_db, m_context);
+    std::optional<ExamImages::PageOf> old;
+    if (!replacingTag.isEmpty()) {
+        bool failed = false;
+        old = images.pageOf(replacingTag, &failed);
+        if (failed)
+            return std::nullopt;
+    }
+    const QString oldPath = ImageTagField(replacingTag, QStringLiteral("PATH"));
+    const QString oldName = ExamPages::storedName(oldPath);
+    const bool sameName = old && BasVellumar::FileBaseName(oldName).compare(BasVellumar::FileBaseName(name),
+                                                                            Qt::CaseInsensitive) == 0;
+
+    ImageFiles::Rows rows(m_db);
+    TransactionScope transaction(m_db);
+    if (!transaction.begin()) {
+        ImageFiles::showSqlFailure(context, transaction.lastError());
+        return std::nullopt;
+    }
+    QString oldOriginal;
+    if (old) {
+        bool ok = false;
+        oldOriginal = rows.text(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem_Original WHERE Id_Imagem = ?"),
+                                {old->imageId}, &ok, context)
+                          .trimmed();
+        if (!ok)
+            return std::nullopt;
+        for (const char *statement : {"DELETE FROM Exame_Imagem_Backup WHERE Id_Imagem = ?",
+                                      "DELETE FROM ApliqueXML WHERE Id_Imagem = ?",
+                                      "DELETE FROM Exame_Imagem_Original WHERE Id_Imagem = ?",
+                                      "DELETE FROM Aplique WHERE Id_Imagem = ?"})
+            if (!rows.run(QString::fromLatin1(statement), {old->imageId}, context))
+                return std::nullopt;
+    }
+    Stored stored;
+    stored.fullPath = file;
+    stored.replaced = old.has_value();
+    stored.replacedPath = old ? oldPath : QString();
+    QString crop;
+    if (sameName) {
+        if (!rows.run(QStringLiteral("UPDATE Exame_Imagem SET Video = ? WHERE ID_Imagem = ?"),
+                      {video ? 1 : 0, old->imageId}, context))
+            return std::nullopt;
+        stored.id = old->imageId;
+        stored.fullPath = oldPath;
+        crop = ImageTagField(replacingTag, QStringLiteral("CORTE"));
+    } else {
+        qint64 page = 0;
+        if (old) {
+            if (!rows.run(QStringLiteral("DELETE FROM Exame_Imagem WHERE ID_Imagem = ?"), {old->imageId}, context))
+                return std::nullopt;
+            page = old->pageId;
+        } else {
+            ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.imagesFolder,
+                                   m_context.localVideoFolder});
+            page = pages.Retorna_Id_Pagina_Geral();
+            if (page <= 0)
+                return std::nullopt;
+        }
+        stored.id = rows.insertImage(page, name, ExamImages::emptyComment(), m_context.userId, video, context);
+        if (stored.id <= 0)
+            return std::nullopt;
+    }
+    if (!transaction.commit()) {
+        ImageFiles::showSqlFailure(context, transaction.lastError());
+        return std::nullopt;
+    }
+
+    // Files of the replaced image go only after its rows are gone.
+    if (!oldOriginal.isEmpty())
+        ImageFiles::removeFile(m_context.uneditedImagesFolder + oldOriginal);
+    if (old && !sameName)
+        ImageFiles::removeFile(m_context.imagesFolder + oldName);
+    if (sameName && !video)
+        ImageFiles::removeFile(m_context.localVideoFolder + BasVellumar::FileBaseName(name) + QStringLiteral(".avi"));
+
+    stored.tag = BasVellumar::BuildImageTag(stored.fullPath, stored.id, false, video, crop, QString());
+    return stored;
+}

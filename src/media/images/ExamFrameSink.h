@@ -1,0 +1,54 @@
+#pragma once
+
+#include "FrameSink.h"
+#include "images/ExamImages.h"
+
+#include <QSqlDatabase>
+
+#include <functional>
+#include <optional>
+
+// Stores the frames of the capture flow into the current exam
+// (Salva_Imagem_Laudo_Click from the moment the frame has a name, and
+// Salva_Imagem_MDB): a new frame gets the next free name of the exam and a
+// row on the general page; a frame taken over an image replaces it after the
+// user agrees, keeping the name when it is one of this exam's.
+class ExamFrameSink : public FrameSink
+{
+public:
+    // What the workspace shows once a frame is stored.
+    struct Stored {
+        QString tag;            // the active slot's new thumbnail tag
+        QString fullPath;
+        qint64 id = 0;
+        bool replaced = false;
+        QString replacedPath;   // the old full path, for the page canvas
+    };
+
+    ExamFrameSink(const QSqlDatabase &db, ExamImages::Context context);
+
+    // The exam the frames go to; set again whenever the workspace changes exam.
+    void setContext(ExamImages::Context context);
+    const ExamImages::Context &context() const { return m_context; }
+    // The active slot's tag at the moment a capture asks for its target.
+    void setActiveTag(std::function<QString()> activeTag) { m_activeTag = std::move(activeTag); }
+    // Called after each stored frame.
+    void setStoredHandler(std::function<void(const Stored &)> handler) { m_stored = std::move(handler); }
+
+    QString stillTarget() override;
+    bool stillStored(const QString &file, bool video) override;
+
+    // Salva_Imagem_MDB: writes the row of the frame in `file` (a stored name
+    // ending in ".jpg"); with `replacing` the old image's rows are replaced on
+    // its page. Empty after showing the failure.
+    std::optional<Stored> Salva_Imagem_MDB(const QString &file, bool video, const QString &replacingTag = QString());
+
+private:
+    QSqlDatabase m_db;
+    ExamImages::Context m_context;
+    std::function<QString()> m_activeTag;
+    std::function<void(const Stored &)> m_stored;
+    // The target handed out by the last stillTarget() and the tag it replaces.
+    QString m_target;
+    QString m_replacing;
+};
