@@ -58,9 +58,8 @@ bool ThumbnailLoader::load(const QString &imagesXml)
     QXmlStreamReader xml(text);
     QList<Entry> entries;
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
-            continue;
-        if (xml.name() != QLatin1String("imagem"))
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != QLatin1String("imagem"))
             continue;
         const QXmlStreamAttributes a = xml.attributes();
         Entry e;
@@ -69,20 +68,11 @@ bool ThumbnailLoader::load(const QString &imagesXml)
         e.video = a.value(QLatin1String("isvideo")).toString().trimmed() == QLatin1String("1");
         e.id = a.value(QLatin1String("idimagem")).toLongLong();
         e.originalTag = a.value(QLatin1String("caminhooriginaltag")).toString();
-        // The overlay is kept as the text it came as.
-        QString overlay;
-        QXmlStreamWriter writer(&overlay);
-        int depth = 0;
-        while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && depth == 0)
-                break;
-            if (token == QXmlStreamReader::StartElement)
-                ++depth;
-            if (token == QXmlStreamReader::EndElement)
-                --depth;
-            writer.writeCurrentToken(xml);
-        }
+        // The overlay is kept as the very text it came as.
+        const qint64 from = xml.characterOffset();
+        xml.skipCurrentElement();
+        const qint64 closing = text.lastIndexOf(QStringLiteral("</"), xml.characterOffset() - 1);
+        const QString overlay = closing > from ? text.mid(from, closing - from).trimmed() : QString();
         e.overlay = overlay.isEmpty() ? QStringLiteral("<Aplique></Aplique>") : overlay;
         entries << e;
     }

@@ -29,13 +29,14 @@ frmBackUp::frmBackUp(const ExamStripImages::BackupDisc &request, const QStringLi
             if (volume.isValid() && volume.isReady())
                 list << volume.rootPath();
     m_drives->addItems(list);
-    int start = 0;
+    // The saved drive itself, else one with the same first two characters
+    // (a drive letter where there are letters).
+    int start = int(list.indexOf(QDir::fromNativeSeparators(request.drive), 0));
     const QString saved = request.drive.left(2);
-    for (int i = 0; !saved.isEmpty() && i < list.size(); ++i)
-        if (list.at(i).left(2).compare(saved, Qt::CaseInsensitive) == 0) {
+    for (int i = 0; start < 0 && !saved.isEmpty() && i < list.size(); ++i)
+        if (list.at(i).left(2).compare(saved, Qt::CaseInsensitive) == 0)
             start = i;
-            break;
-        }
+    start = std::max(start, 0);
     m_drives->setCurrentIndex(start);
 
     auto *ok = new QPushButton(QStringLiteral("&OK"), this);
