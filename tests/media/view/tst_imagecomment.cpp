@@ -1,0 +1,86 @@
+#include "MessageService.h"
+#include "TestDatabases.h"
+#include "schema/SchemaBuilder.h"
+#include "text/RtfDocuments.h"
+#include "view/ImageComment.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+qint64 addImage(const QSqlDatabase &db, const QString &name, const QVariant &comment)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO Exame_Imagem (ID_Página, Imagem_Path, Imagem_Descritivo, Video, ID_Usuário) "
+                             "VALUES (1, ?, ?, 0, 1)"));
+    q.addBindValue(name);
+    q.addBindValue(comment);
+    if (!q.exec())
+        qFatal("%s", qPrintable(q.lastError().text()));
+    QSqlQuery id(db);
+    id.exec(QStringLiteral("SELECT MAX(ID_Imagem) FROM Exame_Imagem"));
+    id.next();
+    return id.value(0).toLongLong();
+}
+
+QString commentOf(const QSqlDatabase &db, qint64 id)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT Imagem_Descritivo FROM Exame_Imagem WHERE ID_Imagem = ?"));
+    q.addBindValue(id);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+}
+
+} // namespace
+
+class TestImageComment : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadAndSave_data();
+    void loadAndSave();
+};
+
+void TestImageComment::loadAndSave_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// The comment is read and written on the row of the image's id; a name alone
+// is used only without an id. No comment reads as the empty image comment.
+void TestImageComment::loadAndSave()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    QString schemaError;
+    QVERIFY2(SchemaBuilder::apply(fresh.db(), SchemaTarget::Shared, &schemaError), qPrintable(schemaError));
+    const QSqlDatabase db = fresh.db();
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi Les\\'e3o}");
+    const qint64 first = addImage(db, QStringLiteral("a.jpg"), rtf);
+    const qint64 second = addImage(db, QStringLiteral("a.jpg"), QVariant(QMetaType(QMetaType::QString)));
+    const qint64 third = addImage(db, QStringLiteral("b.jpg"), QString());
+
+    ScriptedMessageService messages;
+    QCOMPARE(ImageComment::load(db, first, QStringLiteral("a.jpg")), rtf);
+    QCOMPARE(ImageComment::load(db, second, QStringLiteral("a.jpg")), RtfDocuments::emptyImageComment());
+    QCOMPARE(ImageComment::load(db, third, QStringLiteral("b.jpg")), RtfDocuments::emptyImageComment());
+    QCOMPARE(ImageComment::load(db, 0, QStringLiteral(" b.jpg ")), RtfDocuments::emptyImageComment());
+    QCOMPARE(ImageComment::load(db, 999, QStringLiteral("a.jpg")), RtfDocuments::emptyImageComment());
+
+    const QString edited = QStringLiteral("{\\rtf1\\ansi Novo}");
+    QVERIFY(ImageComment::save(db, second, QStringLiteral("a.jpg"), edited));
+    QCOMPARE(commentOf(db, second), edited);
+    QCOMPARE(commentOf(db, first), rtf);
+    QVERIFY(ImageComment::save(db, 0, QStringLiteral("b.jpg"), edited));
+    QCOMPARE(commentOf(db, third), edited);
+    QVERIFY(!ImageComment::save(db, 999, QStringLiteral("a.jpg"), edited));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+QTEST_MAIN(TestImageComment)
+#include "tst_imagecomment.moc"

@@ -1,0 +1,161 @@
+#include "MessageService.h"
+#include "StringTable.h"
+#include "TestDatabases.h"
+#include "pages/clsLaudo.h"
+#include "schema/SchemaBuilder.h"
+#include "view/PageSaving.h"
+#include "view/ReportView.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QString kExam = QStringLiteral("24000001AP");
+
+qint64 insert(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q.lastInsertId().toLongLong();
+}
+
+QStringList snapshot(const QSqlDatabase &db)
+{
+    QStringList out;
+    for (const QString &table : {QStringLiteral("Exame_Página"), QStringLiteral("Exame_Imagem")}) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+        while (q.next()) {
+            QStringList row{table};
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c).toString();
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+QString doc(const QString &body)
+{
+    return QStringLiteral("<layoutsdeimpressao>") + body + QStringLiteral("</layoutsdeimpressao>");
+}
+
+} // namespace
+
+class TestPageSaving : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void leaveDecision_data();
+    void leaveDecision();
+    void save_data();
+    void save();
+};
+
+void TestPageSaving::leaveDecision_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("examSigned");
+    QTest::addColumn<bool>("mayChangeSigned");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("unchanged, unsigned") << false << false << false << false;
+    QTest::newRow("unchanged, unsigned, with permission") << false << false << true << false;
+    QTest::newRow("unchanged, signed") << false << true << false << false;
+    QTest::newRow("unchanged, signed, with permission") << false << true << true << false;
+    QTest::newRow("changed, unsigned") << true << false << false << true;
+    QTest::newRow("changed, unsigned, with permission") << true << false << true << true;
+    QTest::newRow("changed, signed") << true << true << false << false;
+    QTest::newRow("changed, signed, with permission") << true << true << true << true;
+}
+
+void TestPageSaving::leaveDecision()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, examSigned);
+    QFETCH(bool, mayChangeSigned);
+    QFETCH(bool, save);
+    QCOMPARE(PageSaving::saveOnLeave(changed, examSigned, mayChangeSigned), save);
+}
+
+void TestPageSaving::save_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("exam");
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("written");
+    const QString good = doc(QStringLiteral("<layout id='1'><obj caminho='/img/a.jpg'/></layout>"));
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" saved"))) << e << kExam << false << good << true << QStringList() << true;
+        QTest::newRow(qPrintable(e + QStringLiteral(" no exam"))) << e << QString() << false << good << true << QStringList() << false;
+        QTest::newRow(qPrintable(e + QStringLiteral(" new exam being added"))) << e << kExam << true << good << true << QStringList()
+                                                                               << false;
+        QTest::newRow(qPrintable(e + QStringLiteral(" no document"))) << e << kExam << false << QString() << true << QStringList()
+                                                                      << false;
+        QTest::newRow(qPrintable(e + QStringLiteral(" unreadable document")))
+            << e << kExam << false << QStringLiteral("<layoutsdeimpressao><layout id='1'>") << false << QStringList{st(4880)}
+            << false;
+        QTest::newRow(qPrintable(e + QStringLiteral(" image not in the database")))
+            << e << kExam << false << doc(QStringLiteral("<layout id='1'><obj caminho='/img/x.jpg'/></layout>")) << false
+            << QStringList{QStringLiteral("No banco de dados não foi localizado a imagem '/img/x.jpg', portanto não será "
+                                          "possível salvar o layout das páginas.")}
+            << false;
+    }
+}
+
+// Salva_Página_Ativa reports a save that did not happen, so the caller stops,
+// and leaves the rows as they were.
+void TestPageSaving::save()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, exam);
+    QFETCH(bool, adding);
+    QFETCH(QString, document);
+    QFETCH(bool, result);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, written);
+    VL_FRESH_DB(fresh, engine);
+    QString schemaError;
+    QVERIFY2(SchemaBuilder::apply(fresh.db(), SchemaTarget::Shared, &schemaError), qPrintable(schemaError));
+    const QSqlDatabase db = fresh.db();
+    insert(db, QStringLiteral("INSERT INTO Exame_Página (Número_Exame, Num_Página, Num_Layout, ID_Usuário) VALUES (?, -1, -1, 3)"),
+           {kExam});
+    QSqlQuery page(db);
+    QVERIFY(page.exec(QStringLiteral("SELECT MAX(ID_Página) FROM Exame_Página")) && page.next());
+    insert(db, QStringLiteral("INSERT INTO Exame_Imagem (ID_Página, Imagem_Path, Video, ID_Usuário) VALUES (?, 'a.jpg', 0, 3)"),
+           {page.value(0)});
+    page.finish();
+    const QStringList before = snapshot(db);
+
+    clsLaudo laudo;
+    ReportView view;
+    view.attach(&laudo);
+    laudo.carregarLayoutsdoExame(document, false);
+    // The canvas hands out what it holds; an empty or unreadable text comes
+    // from clsLaudo as it was given.
+    if (view.pageCount() == 0)
+        laudo.setCanvas(nullptr);
+    else
+        QVERIFY(view.addPage(11));
+
+    ScriptedMessageService shown;
+    QCOMPARE(PageSaving::Salva_Pagina_Ativa(db, {exam, 7, QStringLiteral("/img/"), QString()}, laudo, adding, {}, &view), result);
+    QCOMPARE(shown.texts(), messages);
+    QCOMPARE(snapshot(db) != before, written);
+    // Only a save counts the arrangement as stored.
+    if (view.pageCount() > 0)
+        QCOMPARE(view.isChanged(), !written);
+}
+
+QTEST_MAIN(TestPageSaving)
+#include "tst_pagesaving.moc"
