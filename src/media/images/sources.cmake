@@ -2,4 +2,5 @@
 list(APPEND MEDIA_IMAGE_SOURCES
   images/ImageFiles.cpp images/ImageFiles.h
   images/ExamImages.cpp images/ExamImages.h
-  images/ExamFrameSink.cpp images/ExamFrameSink.h)
+  images/ExamFrameSink.cpp images/ExamFrameSink.h
+  images/frmImagem.cpp images/frmImagem.h)
