@@ -7,4 +7,5 @@ list(APPEND MEDIA_VIEW_SOURCES
   view/ExamStripImages.cpp view/ExamStripImages.h
   view/frmBackUp.cpp view/frmBackUp.h
   view/PageSaving.cpp view/PageSaving.h
-  view/ImageComment.cpp view/ImageComment.h)
+  view/ImageComment.cpp view/ImageComment.h
+  view/ExamPageCanvas.cpp view/ExamPageCanvas.h)

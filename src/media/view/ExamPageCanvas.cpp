@@ -1,0 +1,188 @@
+#include "ExamPageCanvas.h"
+
+#include "BasVellumar.h"
+#include "MessageService.h"
+#include "PageSaving.h"
+#include "ReportView.h"
+#include "StripSelection.h"
+#include "ThumbnailLoader.h"
+#include "frmBackUp.h"
+#include "pages/clsLaudo.h"
+
+#include <QDir>
+
+ExamPageCanvas::ExamPageCanvas(clsLaudo *laudo, ReportView *view, StripSelection *strip, QObject *parent)
+    : QObject(parent)
+    , m_laudo(laudo)
+    , m_view(view)
+    , m_strip(strip)
+    , m_prompt([](const ExamStripImages::BackupDisc &request) { return frmBackUp::ask(request); })
+{
+    connect(laudo, &clsLaudo::ImagemDragDrop, this, &ExamPageCanvas::onDrop);
+    connect(laudo, &clsLaudo::ImagemSelecionada, this, &ExamPageCanvas::onSelected);
+}
+
+ExamPageCanvas::~ExamPageCanvas() = default;
+
+void ExamPageCanvas::setSetup(const Setup &setup)
+{
+    m_setup = setup;
+    if (m_stripView)
+        m_stripView->setImagesFolder(setup.folders.images);
+}
+
+void ExamPageCanvas::setStripView(StripSelectionView *view)
+{
+    if (m_stripView)
+        disconnect(m_stripView, nullptr, this, nullptr);
+    m_stripView = view;
+    if (!view)
+        return;
+    view->setImagesFolder(m_setup.folders.images);
+    connect(view, &StripSelectionView::dragStarted, this, &ExamPageCanvas::startDrag);
+    connect(view, &StripSelectionView::dragFinished, this, [this] {
+        m_dragged = -1;
+        if (m_laudo)
+            m_laudo->setDragando(false);
+    });
+    connect(view, &StripSelectionView::doubleClicked, this, &ExamPageCanvas::placeInNextSlot);
+}
+
+void ExamPageCanvas::setDiscPrompt(ExamStripImages::DiscPrompt prompt)
+{
+    m_prompt = std::move(prompt);
+}
+
+ExamPages::Context ExamPageCanvas::context() const
+{
+    return {m_exam, m_setup.userId, m_setup.folders.images, m_setup.localVideoFolder};
+}
+
+bool ExamPageCanvas::openExam(const QString &examNumber, bool examSigned, bool mayChangeAfterSigning)
+{
+    m_exam = examNumber;
+    m_signed = examSigned;
+    m_mayChangeSigned = mayChangeAfterSigning;
+    m_dragged = -1;
+    m_strip->clear();
+
+    // The strip first: the pages list the images the strip shows.
+    QString xml;
+    if (!ExamStripImages::build(m_setup.db, examNumber, m_setup.folders, m_prompt, &xml))
+        return false;
+    ThumbnailLoader loader;
+    const StripSelection::Grid grid = StripSelection::grid(m_setup.stripSize, m_setup.resolutionType);
+    loader.setThumbnailSize(grid.thumbnail.isValid() ? grid.thumbnail : QSize(100, 75));
+    loader.setPlaceholderFile(ExamStripImages::placeholderPath(m_setup.folders));
+    if (!loader.load(xml))
+        return false;
+    loader.decodeAll();
+    for (int i = 0; i < loader.count(); ++i)
+        m_strip->setThumbnail(i, loader.picture(i), loader.tag(i));
+    m_strip->adjust(m_setup.stripSize, m_setup.resolutionType);
+
+    if (m_view)
+        m_view->setArrangementLocked(examSigned && !mayChangeAfterSigning);
+    return ExamPages(m_setup.db, context()).Carrega_Pagina_Flash(*m_laudo, stripImages());
+}
+
+void ExamPageCanvas::closeExam()
+{
+    m_exam.clear();
+    m_dragged = -1;
+    m_strip->clear();
+    m_laudo->carregarLayoutsdoExame(QString(), false);
+}
+
+bool ExamPageCanvas::savePages(bool addingNewExam)
+{
+    QHash<qint64, qint64> newIds;
+    if (!PageSaving::Salva_Pagina_Ativa(m_setup.db, context(), *m_laudo, addingNewExam, stripImages(), m_view, &newIds))
+        return false;
+    refreshTags(newIds);
+    return true;
+}
+
+bool ExamPageCanvas::leaveExam(bool addingNewExam)
+{
+    // Without a canvas there is no telling what changed: save.
+    const bool changed = !m_view || m_view->isChanged();
+    if (m_exam.isEmpty() || !PageSaving::saveOnLeave(changed, m_signed, m_mayChangeSigned))
+        return true;
+    return savePages(addingNewExam);
+}
+
+QList<ExamPages::StripImage> ExamPageCanvas::stripImages() const
+{
+    QList<ExamPages::StripImage> out;
+    for (int i = 0; i < m_strip->count(); ++i)
+        if (m_strip->hasPicture(i))
+            out << ExamPages::StripImage{BasVellumar::ImageTagField(m_strip->tag(i), QStringLiteral("ID")).toLongLong(),
+                                         BasVellumar::ImageTagField(m_strip->tag(i), QStringLiteral("PATH"))};
+    return out;
+}
+
+bool ExamPageCanvas::isVideo(int stripSlot) const
+{
+    return BasVellumar::ImageTagField(m_strip->tag(stripSlot), QStringLiteral("VIDEO")) == QLatin1String("True");
+}
+
+QString ExamPageCanvas::fullPath(int stripSlot) const
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(BasVellumar::ImageTagField(m_strip->tag(stripSlot), QStringLiteral("PATH"))));
+}
+
+bool ExamPageCanvas::placeInNextSlot(int stripSlot)
+{
+    if (!m_strip->hasPicture(stripSlot))
+        return false;
+    if (isVideo(stripSlot)) {
+        Messages::warn(QStringLiteral("Esta imagem representa o vídeo e não pode ser adicionada ao laudo."));
+        return false;
+    }
+    return m_laudo->adicionarImagemnoDuploClick(fullPath(stripSlot));
+}
+
+void ExamPageCanvas::startDrag(int stripSlot)
+{
+    m_dragged = stripSlot;
+    m_laudo->setDragando(true);
+}
+
+void ExamPageCanvas::onDrop(int page, const QString &slot)
+{
+    const int dragged = m_dragged;
+    m_dragged = -1;
+    m_laudo->setDragando(false);
+    if (!m_strip->hasPicture(dragged))
+        return;
+    if (isVideo(dragged)) {
+        Messages::warn(QStringLiteral("Está imagem representa o video e não pode ser adicionada ao laudo."));
+        return;
+    }
+    m_laudo->DragDropTrocarImagem(page, slot, fullPath(dragged));
+}
+
+void ExamPageCanvas::onSelected(const QString &name)
+{
+    const int slot = m_strip->findStoredName(name);
+    if (slot >= 0)
+        m_strip->setActive(slot);
+}
+
+void ExamPageCanvas::refreshTags(const QHash<qint64, qint64> &newIds)
+{
+    for (int i = 0; i < m_strip->count(); ++i) {
+        const QString tag = m_strip->tag(i);
+        if (tag.isEmpty())
+            continue;
+        const auto field = [&](const char *key) { return BasVellumar::ImageTagField(tag, QLatin1String(key)); };
+        const qint64 id = field("ID").toLongLong();
+        if (!newIds.contains(id))
+            continue;
+        m_strip->setThumbnail(i, m_strip->picture(i),
+                              BasVellumar::BuildImageTag(field("PATH"), newIds.value(id), field("APLIQUE") == QLatin1String("True"),
+                                                         field("VIDEO") == QLatin1String("True"), field("CORTE"),
+                                                         field("PATH_ORIGINAL")));
+    }
+}

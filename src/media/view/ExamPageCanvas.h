@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ExamStripImages.h"
+#include "pages/ExamPages.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+
+class clsLaudo;
+class ReportView;
+class StripSelection;
+class StripSelectionView;
+class ThumbnailLoader;
+
+// What the workspace does with the strip and the page canvas of the current
+// exam: open it (strip first, then the pages, which match the strip), take
+// strip thumbnails into slots, and save the pages before it moves on.
+class ExamPageCanvas : public QObject
+{
+    Q_OBJECT
+public:
+    struct Setup {
+        QSqlDatabase db;
+        ExamStripImages::Folders folders;
+        QString localVideoFolder;
+        int userId = 0;
+        int resolutionType = 1;
+        int stripSize = 0;
+    };
+
+    // None of the objects is owned; the view and the strip widget are optional.
+    ExamPageCanvas(clsLaudo *laudo, ReportView *view, StripSelection *strip, QObject *parent = nullptr);
+    ~ExamPageCanvas() override;
+
+    void setSetup(const Setup &setup);
+    void setStripView(StripSelectionView *view);
+    // The backup-disc prompt; frmBackUp::ask unless a caller sets another.
+    void setDiscPrompt(ExamStripImages::DiscPrompt prompt);
+
+    // Exame_Imagem_Carregar then Carrega_Página_Flash. False after the
+    // failure was shown.
+    bool openExam(const QString &examNumber, bool examSigned, bool mayChangeAfterSigning);
+    QString examNumber() const { return m_exam; }
+    void closeExam();
+
+    // Salva_Página_Ativa before printing, signing, the stage window: true
+    // when the pages are stored (or there was nothing to store).
+    bool savePages(bool addingNewExam = false);
+    // Leaving the exam: saves only a changed arrangement the user may change;
+    // false when a needed save failed, so the workspace stays on the exam.
+    bool leaveExam(bool addingNewExam = false);
+
+    // The strip's thumbnails as the page logic knows them.
+    QList<ExamPages::StripImage> stripImages() const;
+    // Double click on a thumbnail while the report tab shows.
+    bool placeInNextSlot(int stripSlot);
+    // Pressing a thumbnail and moving: this one is being dragged.
+    void startDrag(int stripSlot);
+
+private:
+    void onDrop(int page, const QString &slot);
+    void onSelected(const QString &name);
+    void refreshTags(const QHash<qint64, qint64> &newIds);
+    bool isVideo(int stripSlot) const;
+    QString fullPath(int stripSlot) const;
+    ExamPages::Context context() const;
+
+    QPointer<clsLaudo> m_laudo;
+    QPointer<ReportView> m_view;
+    QPointer<StripSelection> m_strip;
+    QPointer<StripSelectionView> m_stripView;
+    Setup m_setup;
+    ExamStripImages::DiscPrompt m_prompt;
+    QString m_exam;
+    bool m_signed = false;
+    bool m_mayChangeSigned = false;
+    int m_dragged = -1;
+};
