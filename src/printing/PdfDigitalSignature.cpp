@@ -87,11 +87,10 @@ bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const Digit
     m_error.clear();
     if (!QFile::exists(pdfPath))
         return false;
-    if (settings.certificateKind != DigitalSignatureSettings::CertificateFile) {
-        m_error = QStringLiteral("Ao assinar o PDF digitalmente, ocorreu o seguinte erro:\n\n")
-                  + QStringLiteral("Somente certificados em arquivo (PKCS#12) são suportados.");
+    const int kind = settings.certificateKind;
+    if (kind != DigitalSignatureSettings::CertificateFile && kind != DigitalSignatureSettings::CertificateStore
+        && kind != DigitalSignatureSettings::Token)
         return false;
-    }
 
     QString password;
     bool typed = false;
@@ -112,9 +111,22 @@ bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const Digit
         signer.setSourcePdfFileName(pdfPath);
         signer.setDestPdfFileName(signedPath);
         signer.setVisibleSign(false);
-        signer.setPfxFileName(settings.certificate);
         signer.setPfxPassword(password);
-        if (signer.signWithCertificateInFile()) {
+        bool done = false;
+        if (kind == DigitalSignatureSettings::CertificateFile) {
+            signer.setPfxFileName(settings.certificate);
+            done = signer.signWithCertificateInFile();
+        } else if (kind == DigitalSignatureSettings::CertificateStore) {
+            signer.setCertificateName(settings.certificate);
+            signer.setCertificateStore(settings.keyContainer);
+            done = signer.signWithCertificateInStore();
+        } else {
+            signer.setProviderName(settings.certificate);
+            signer.setKeyContainerName(settings.keyContainer);
+            signer.setPinCode(password);
+            done = signer.signWithCertificateInToken();
+        }
+        if (done) {
             if (typed)
                 m_holder.hold(signerId, password, m_clock());
             wipe(password);

@@ -11,8 +11,8 @@ struct DigitalSignatureSettings
 {
     enum Kind { CertificateStore = 1, CertificateFile = 2, Token = 3 };
     int certificateKind = CertificateFile;
-    QString certificate;     // certificate name (store) or PKCS#12 file path
-    QString keyContainer;    // token only
+    QString certificate;     // certificate nickname (store), PKCS#12 file path, or PKCS#11 module (token)
+    QString keyContainer;    // store: the NSS database folder (empty: ~/.pki/nssdb); token: the key's label
     int passwordMode = 1;
 };
 

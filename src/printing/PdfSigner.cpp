@@ -1,7 +1,11 @@
 #include "PdfSigner.h"
 
+#include "Pkcs11Key.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -9,6 +13,7 @@
 #include <openssl/cms.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/rand.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
@@ -97,11 +102,21 @@ void PdfSigner::setPfxPassword(const QString &password)
     m_password = password.toUtf8();
 }
 
+void PdfSigner::setPinCode(const QString &pin)
+{
+    if (!m_pin.isEmpty())
+        OPENSSL_cleanse(m_pin.data(), size_t(m_pin.size()));
+    m_pin = pin.toUtf8();
+}
+
 void PdfSigner::clearPassword()
 {
     if (!m_password.isEmpty())
         OPENSSL_cleanse(m_password.data(), size_t(m_password.size()));
     m_password.clear();
+    if (!m_pin.isEmpty())
+        OPENSSL_cleanse(m_pin.data(), size_t(m_pin.size()));
+    m_pin.clear();
 }
 
 bool PdfSigner::fail(quint32 number, const QString &text)
@@ -111,7 +126,7 @@ bool PdfSigner::fail(quint32 number, const QString &text)
     return false;
 }
 
-bool PdfSigner::signWithCertificateInFile()
+bool PdfSigner::checkFiles()
 {
     m_errorNumber = 0;
     m_error.clear();
@@ -120,20 +135,87 @@ bool PdfSigner::signWithCertificateInFile()
         return fail(GeneralError, QStringLiteral("Arquivo PDF de origem ou de destino não informado."));
     if (m_visible)
         return fail(GeneralError, QStringLiteral("A assinatura visível não é oferecida; use a assinatura invisível."));
+    return true;
+}
 
+bool PdfSigner::signWithCertificateInFile()
+{
+    if (!checkFiles())
+        return false;
     QFile pfxFile(m_pfx);
     if (!pfxFile.open(QIODevice::ReadOnly))
         return fail(GeneralError, QStringLiteral("Não foi possível abrir o certificado '%1': %2").arg(m_pfx, pfxFile.errorString()));
-    const QByteArray pfxBytes = pfxFile.readAll();
+    return signFromPkcs12(pfxFile.readAll(), m_password, m_pfx);
+}
+
+bool PdfSigner::signWithCertificateInStore()
+{
+    if (!checkFiles())
+        return false;
+    if (m_certificateName.isEmpty())
+        return fail(GeneralError, QStringLiteral("O nome do certificado não foi informado."));
+    const QString folder = m_store.isEmpty() ? QDir::homePath() + QStringLiteral("/.pki/nssdb") : m_store;
+    // The key leaves the database only as a PKCS#12 blob in memory, sealed with
+    // a one-time password; the database password goes through a pipe, never
+    // the command line.
+    unsigned char random[24];
+    if (RAND_bytes(random, sizeof random) != 1)
+        return fail(GeneralError, QStringLiteral("Falha do gerador de números aleatórios: %1").arg(opensslError()));
+    QByteArray transport = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+    OPENSSL_cleanse(random, sizeof random);
+    QProcess tool;
+    tool.start(QStringLiteral("pk12util"), {QStringLiteral("-o"), QStringLiteral("/dev/stdout"), QStringLiteral("-n"), m_certificateName,
+                                            QStringLiteral("-d"), QStringLiteral("sql:") + folder, QStringLiteral("-k"),
+                                            QStringLiteral("/dev/stdin"), QStringLiteral("-W"), QString::fromLatin1(transport)});
+    if (!tool.waitForStarted(30000))
+        return fail(GeneralError, QStringLiteral("Não foi possível executar pk12util (libnss3-tools): %1").arg(tool.errorString()));
+    tool.write(m_password);
+    tool.closeWriteChannel();
+    tool.waitForFinished(60000);
+    QByteArray blob = tool.readAllStandardOutput();
+    const QString messages = QString::fromLocal8Bit(tool.readAllStandardError()).trimmed();
+    const bool ok = tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!ok) {
+        OPENSSL_cleanse(blob.data(), size_t(blob.size()));
+        OPENSSL_cleanse(transport.data(), size_t(transport.size()));
+        if (messages.contains(QStringLiteral("SEC_ERROR_BAD_PASSWORD")))
+            return fail(WrongPasswordError, QStringLiteral("Senha do certificado inválida."));
+        return fail(GeneralError, QStringLiteral("O certificado '%1' não foi obtido de '%2': %3").arg(m_certificateName, folder, messages));
+    }
+    const bool signedOk = signFromPkcs12(blob, transport, m_certificateName);
+    OPENSSL_cleanse(blob.data(), size_t(blob.size()));
+    OPENSSL_cleanse(transport.data(), size_t(transport.size()));
+    return signedOk;
+}
+
+bool PdfSigner::signWithCertificateInToken()
+{
+    if (!checkFiles())
+        return false;
+    if (m_provider.isEmpty() || m_container.isEmpty())
+        return fail(GeneralError, QStringLiteral("O módulo PKCS#11 ou o rótulo da chave não foi informado."));
+    Pkcs11Key token;
+    switch (token.open(m_provider, m_container, m_pin.isEmpty() ? m_password : m_pin)) {
+    case Pkcs11Key::Ok:
+        return signPdf(token.key(), token.certificate(), nullptr);
+    case Pkcs11Key::WrongPin:
+        return fail(WrongPasswordError, token.errorString());
+    default:
+        return fail(GeneralError, token.errorString());
+    }
+}
+
+bool PdfSigner::signFromPkcs12(const QByteArray &pfxBytes, const QByteArray &password, const QString &origin)
+{
     Bio pfxBio(BIO_new_mem_buf(pfxBytes.constData(), int(pfxBytes.size())));
     Pkcs12 p12(d2i_PKCS12_bio(pfxBio.get(), nullptr));
     if (!p12)
-        return fail(GeneralError, QStringLiteral("O arquivo '%1' não é um certificado PKCS#12: %2").arg(m_pfx, opensslError()));
-    const char *pass = m_password.constData();
-    if (!PKCS12_verify_mac(p12.get(), pass, int(m_password.size()))
-        && !(m_password.isEmpty() && PKCS12_verify_mac(p12.get(), nullptr, 0)))
+        return fail(GeneralError, QStringLiteral("O arquivo '%1' não é um certificado PKCS#12: %2").arg(origin, opensslError()));
+    const char *pass = password.constData();
+    if (!PKCS12_verify_mac(p12.get(), pass, int(password.size()))
+        && !(password.isEmpty() && PKCS12_verify_mac(p12.get(), nullptr, 0)))
         return fail(WrongPasswordError, QStringLiteral("Senha do certificado inválida."));
-    if (m_password.isEmpty() && !PKCS12_verify_mac(p12.get(), pass, 0))
+    if (password.isEmpty() && !PKCS12_verify_mac(p12.get(), pass, 0))
         pass = nullptr;
     EVP_PKEY *rawKey = nullptr;
     X509 *rawCert = nullptr;
@@ -144,8 +226,12 @@ bool PdfSigner::signWithCertificateInFile()
     Cert cert(rawCert);
     Chain chain(rawChain);
     if (!key || !cert)
-        return fail(GeneralError, QStringLiteral("O certificado '%1' não tem chave privada.").arg(m_pfx));
+        return fail(GeneralError, QStringLiteral("O certificado '%1' não tem chave privada.").arg(origin));
+    return signPdf(key.get(), cert.get(), chain.get());
+}
 
+bool PdfSigner::signPdf(EVP_PKEY *key, X509 *cert, STACK_OF(X509) *chain)
+{
     QFile in(m_source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(GeneralError, QStringLiteral("Não foi possível abrir '%1': %2").arg(m_source, in.errorString()));
@@ -231,7 +317,7 @@ bool PdfSigner::signWithCertificateInFile()
 
     const QByteArray signedBytes = out.left(contentsAt) + out.mid(contentsEnd);
     Bio data(BIO_new_mem_buf(signedBytes.constData(), int(signedBytes.size())));
-    Cms cms(CMS_sign(cert.get(), key.get(), chain.get(), data.get(), CMS_DETACHED | CMS_BINARY));
+    Cms cms(CMS_sign(cert, key, chain, data.get(), CMS_DETACHED | CMS_BINARY));
     if (!cms)
         return fail(GeneralError, QStringLiteral("Falha ao criar a assinatura: %1").arg(opensslError()));
     unsigned char *der = nullptr;

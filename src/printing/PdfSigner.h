@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-// Signs a PDF file with a certificate and its key from a PKCS#12 file: an
-// incremental update adds an invisible signature field whose /Contents holds a
-// detached CMS signature (adbe.pkcs7.detached) over the /ByteRange.
+// Signs a PDF file with a certificate and its key: an incremental update adds
+// an invisible signature field whose /Contents holds a detached CMS signature
+// (adbe.pkcs7.detached) over the /ByteRange. The key comes from a PKCS#12
+// file, from an NSS certificate database (the platform's certificate store,
+// read through pk12util) or from a PKCS#11 token (its module loaded directly).
 class PdfSigner
 {
 public:
@@ -23,6 +25,15 @@ public:
     void setPfxFileName(const QString &path) { m_pfx = path; }
     void setPfxPassword(const QString &password);
     void setReason(const QString &reason) { m_reason = reason; }
+    // Certificate store: the certificate's nickname, and the NSS database
+    // folder (empty: the user's ~/.pki/nssdb). PfxPassword opens the database.
+    void setCertificateName(const QString &name) { m_certificateName = name; }
+    void setCertificateStore(const QString &folder) { m_store = folder; }
+    // Token: the PKCS#11 module (ProviderName), the label of the key and its
+    // certificate on the token (KeyContainerName) and the PIN.
+    void setProviderName(const QString &module) { m_provider = module; }
+    void setKeyContainerName(const QString &label) { m_container = label; }
+    void setPinCode(const QString &pin);
 
     QString sourcePdfFileName() const { return m_source; }
     QString destPdfFileName() const { return m_dest; }
@@ -31,6 +42,8 @@ public:
     // Writes the signed copy of the source to the destination. False on failure,
     // with errorNumber() and errorString() telling why.
     bool signWithCertificateInFile();
+    bool signWithCertificateInStore();
+    bool signWithCertificateInToken();
 
     quint32 errorNumber() const { return m_errorNumber; }
     QString errorString() const { return m_error; }
@@ -40,9 +53,13 @@ public:
 
 private:
     bool fail(quint32 number, const QString &text);
+    bool signFromPkcs12(const QByteArray &pfxBytes, const QByteArray &password, const QString &origin);
+    bool signPdf(struct evp_pkey_st *key, struct x509_st *cert, struct stack_st_X509 *chain);
+    bool checkFiles();
 
     QString m_source, m_dest, m_pfx, m_reason;
-    QByteArray m_password;
+    QString m_certificateName, m_store, m_provider, m_container;
+    QByteArray m_password, m_pin;
     bool m_visible = false;
     quint32 m_errorNumber = 0;
     QString m_error;

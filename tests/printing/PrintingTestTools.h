@@ -43,3 +43,25 @@ inline bool makeTestPkcs12(const QString &folder, const QString &p12, const QStr
     QFile::remove(folder + QStringLiteral("/cert.pem"));
     return rc == 0;
 }
+
+// An NSS certificate database in `folder`, locked by `dbPassword`, holding the
+// key and certificate of a PKCS#12 file under `nickname` (certutil and pk12util).
+inline bool makeTestNssDatabase(const QString &folder, const QString &p12, const QString &p12Password, const QString &dbPassword)
+{
+    if (!haveTool(QStringLiteral("certutil")) || !haveTool(QStringLiteral("pk12util")))
+        return false;
+    const QString passwordFile = folder + QStringLiteral("/.nss-senha");
+    QFile pw(passwordFile);
+    if (!pw.open(QIODevice::WriteOnly))
+        return false;
+    pw.write(dbPassword.toUtf8() + '\n');
+    pw.close();
+    int rc = 0;
+    runTool(QStringLiteral("certutil"), {QStringLiteral("-N"), QStringLiteral("-d"), QStringLiteral("sql:") + folder, QStringLiteral("-f"), passwordFile}, &rc);
+    if (rc == 0)
+        runTool(QStringLiteral("pk12util"), {QStringLiteral("-i"), p12, QStringLiteral("-d"), QStringLiteral("sql:") + folder, QStringLiteral("-k"),
+                                             passwordFile, QStringLiteral("-W"), p12Password},
+                &rc);
+    QFile::remove(passwordFile);
+    return rc == 0;
+}

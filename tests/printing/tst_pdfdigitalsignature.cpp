@@ -2,6 +2,7 @@
 #include "PrintingTestTools.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -184,11 +185,36 @@ private Q_SLOTS:
         QVERIFY(!s.sign(m_dir->filePath(QStringLiteral("nenhum.pdf")), 7, settings()));
         QVERIFY(m_prompts.isEmpty());
         QVERIFY(s.error().isEmpty());
-        DigitalSignatureSettings store = settings();
-        store.certificateKind = DigitalSignatureSettings::CertificateStore;
-        QVERIFY(!s.sign(m_pdf, 7, store));
+        // A certificate kind the settings do not know ends without asking.
+        DigitalSignatureSettings unknown = settings();
+        unknown.certificateKind = 9;
+        QVERIFY(!s.sign(m_pdf, 7, unknown));
         QVERIFY(m_prompts.isEmpty());
+        QVERIFY(s.error().isEmpty());
         QVERIFY(!isSigned());
+    }
+
+    // The certificate store (an NSS database): a wrong database password asks
+    // once more, the right one signs in place and is held.
+    void certificateStoreAsksAgainAfterAWrongPassword()
+    {
+        const QString db = m_certDir.filePath(QStringLiteral("nssdb"));
+        QDir().mkpath(db);
+        if (!QFile::exists(db + QStringLiteral("/cert9.db")) && !makeTestNssDatabase(db, m_p12, QStringLiteral("certa"), QStringLiteral("do-banco")))
+            QSKIP("certutil and pk12util (libnss3-tools) are needed");
+        SignaturePasswordHolder holder;
+        auto s = signer(holder);
+        DigitalSignatureSettings store;
+        store.certificateKind = DigitalSignatureSettings::CertificateStore;
+        store.certificate = QStringLiteral("Dr Assinante");
+        store.keyContainer = db;
+        store.passwordMode = 1;
+        m_answers = {QStringLiteral("errada"), QStringLiteral("do-banco")};
+        QVERIFY2(s.sign(m_pdf, 7, store), qPrintable(s.error()));
+        QCOMPARE(m_prompts, (QStringList{PdfDigitalSignature::AskText, PdfDigitalSignature::RetryText}));
+        QVERIFY(isSigned());
+        QCOMPARE(files(), QStringList{QFileInfo(m_pdf).fileName()});
+        QCOMPARE(holder.password(7), std::optional<QString>(QStringLiteral("do-banco")));
     }
 
     void timedNames()

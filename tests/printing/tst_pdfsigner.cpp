@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private:
     QTemporaryDir m_dir;
     QString m_p12;
     QString m_pdf;
+    QString m_nssDb;         // empty when the NSS tools are missing
+    QString m_tokenModule;   // empty when SoftHSM or the pkcs11 engine is missing
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private Q_SLOTS:
@@ -45,6 +48,66 @@ private Q_SLOTS:
         writer.newPage();
         p.drawText(QPointF(500, 1000), QStringLiteral("Segunda página"));
         p.end();
+
+        // The same key in an NSS database protected by a password ...
+        runTool(QStringLiteral("openssl"),
+                {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"), path(QStringLiteral("key.pem")),
+                 QStringLiteral("-in"), path(QStringLiteral("cert.pem")), QStringLiteral("-out"), path(QStringLiteral("nss.p12")),
+                 QStringLiteral("-name"), QStringLiteral("Dra Teste"), QStringLiteral("-passout"), QStringLiteral("pass:importar")},
+                &rc);
+        if (rc == 0 && haveTool(QStringLiteral("certutil")) && haveTool(QStringLiteral("pk12util"))) {
+            const QString db = path(QStringLiteral("nssdb"));
+            QDir().mkpath(db);
+            QFile pw(path(QStringLiteral("nss-senha.txt")));
+            QVERIFY(pw.open(QIODevice::WriteOnly));
+            pw.write("nss-senha\n");
+            pw.close();
+            runTool(QStringLiteral("certutil"), {QStringLiteral("-N"), QStringLiteral("-d"), QStringLiteral("sql:") + db, QStringLiteral("-f"), pw.fileName()}, &rc);
+            QCOMPARE(rc, 0);
+            runTool(QStringLiteral("pk12util"), {QStringLiteral("-i"), path(QStringLiteral("nss.p12")), QStringLiteral("-d"), QStringLiteral("sql:") + db,
+                                                 QStringLiteral("-k"), pw.fileName(), QStringLiteral("-W"), QStringLiteral("importar")},
+                    &rc);
+            QCOMPARE(rc, 0);
+            m_nssDb = db;
+        }
+        // ... and on a SoftHSM token, key and certificate under one label.
+        const QString module = QStringLiteral("/usr/lib/softhsm/libsofthsm2.so");
+        if (QFile::exists(module) && haveTool(QStringLiteral("softhsm2-util")) && haveTool(QStringLiteral("pkcs11-tool"))
+            && QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so"))) {
+            const QString tokens = path(QStringLiteral("tokens"));
+            QDir().mkpath(tokens);
+            QFile conf(path(QStringLiteral("softhsm2.conf")));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("directories.tokendir = " + QFile::encodeName(tokens) + "\nobjectstore.backend = file\n");
+            conf.close();
+            qputenv("SOFTHSM2_CONF", QFile::encodeName(conf.fileName()));
+            runTool(QStringLiteral("softhsm2-util"), {QStringLiteral("--init-token"), QStringLiteral("--free"), QStringLiteral("--label"),
+                                                      QStringLiteral("vellumar"), QStringLiteral("--pin"), QStringLiteral("1234"),
+                                                      QStringLiteral("--so-pin"), QStringLiteral("5678")},
+                    &rc);
+            QCOMPARE(rc, 0);
+            runTool(QStringLiteral("openssl"), {QStringLiteral("pkcs8"), QStringLiteral("-topk8"), QStringLiteral("-nocrypt"), QStringLiteral("-in"),
+                                                path(QStringLiteral("key.pem")), QStringLiteral("-out"), path(QStringLiteral("key8.pem"))},
+                    &rc);
+            QCOMPARE(rc, 0);
+            runTool(QStringLiteral("softhsm2-util"), {QStringLiteral("--import"), path(QStringLiteral("key8.pem")), QStringLiteral("--token"),
+                                                      QStringLiteral("vellumar"), QStringLiteral("--label"), QStringLiteral("dra teste"),
+                                                      QStringLiteral("--id"), QStringLiteral("01"), QStringLiteral("--pin"), QStringLiteral("1234")},
+                    &rc);
+            QCOMPARE(rc, 0);
+            runTool(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), path(QStringLiteral("cert.pem")), QStringLiteral("-outform"),
+                                                QStringLiteral("DER"), QStringLiteral("-out"), path(QStringLiteral("cert.der"))},
+                    &rc);
+            QCOMPARE(rc, 0);
+            runTool(QStringLiteral("pkcs11-tool"), {QStringLiteral("--module"), module, QStringLiteral("--token-label"), QStringLiteral("vellumar"),
+                                                    QStringLiteral("--login"), QStringLiteral("--pin"), QStringLiteral("1234"),
+                                                    QStringLiteral("--write-object"), path(QStringLiteral("cert.der")), QStringLiteral("--type"),
+                                                    QStringLiteral("cert"), QStringLiteral("--label"), QStringLiteral("dra teste"),
+                                                    QStringLiteral("--id"), QStringLiteral("01")},
+                    &rc);
+            QCOMPARE(rc, 0);
+            m_tokenModule = module;
+        }
     }
 
     void signedPdfIsValid()
@@ -66,6 +129,61 @@ private Q_SLOTS:
         // The original stays as it was, and the signed copy still reads as the same document.
         QVERIFY(!runTool(QStringLiteral("pdfsig"), {m_pdf}).contains(QStringLiteral("Signature #1")));
         QVERIFY(runTool(QStringLiteral("pdftotext"), {dest, QStringLiteral("-")}).contains(QStringLiteral("Segunda página")));
+    }
+
+    // The platform's certificate store (an NSS database) and a PKCS#11 token
+    // (SoftHSM) hold the same kind of key; a wrong password or PIN gives the
+    // error number that makes the caller ask again.
+    void storeAndToken_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<quint32>("error");
+        const quint32 wrong = PdfSigner::WrongPasswordError, general = 0x80004005;
+        QTest::newRow("store") << QStringLiteral("store") << QStringLiteral("Dra Teste") << QStringLiteral("nss-senha") << 0u;
+        QTest::newRow("store, wrong password") << QStringLiteral("store") << QStringLiteral("Dra Teste") << QStringLiteral("errada") << wrong;
+        QTest::newRow("store, unknown certificate") << QStringLiteral("store") << QStringLiteral("Outro") << QStringLiteral("nss-senha") << general;
+        QTest::newRow("token") << QStringLiteral("token") << QStringLiteral("dra teste") << QStringLiteral("1234") << 0u;
+        QTest::newRow("token, wrong PIN") << QStringLiteral("token") << QStringLiteral("dra teste") << QStringLiteral("9999") << wrong;
+        QTest::newRow("token, unknown label") << QStringLiteral("token") << QStringLiteral("outra") << QStringLiteral("1234") << general;
+    }
+    void storeAndToken()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(quint32, error);
+        const QString dest = path(QStringLiteral("signed-") + kind + QStringLiteral(".pdf"));
+        QFile::remove(dest);
+        PdfSigner signer;
+        signer.setSourcePdfFileName(m_pdf);
+        signer.setDestPdfFileName(dest);
+        signer.setPfxPassword(password);
+        bool done = false;
+        if (kind == QLatin1String("store")) {
+            if (m_nssDb.isEmpty())
+                QSKIP("certutil and pk12util (libnss3-tools) are needed");
+            signer.setCertificateName(name);
+            signer.setCertificateStore(m_nssDb);
+            done = signer.signWithCertificateInStore();
+        } else {
+            if (m_tokenModule.isEmpty())
+                QSKIP("softhsm2, pkcs11-tool (opensc) and the pkcs11 engine (libengine-pkcs11-openssl) are needed");
+            signer.setProviderName(m_tokenModule);
+            signer.setKeyContainerName(name);
+            signer.setPinCode(password);
+            done = signer.signWithCertificateInToken();
+        }
+        QVERIFY2(signer.errorNumber() == error, qPrintable(QString::number(signer.errorNumber(), 16) + QStringLiteral(": ") + signer.errorString()));
+        QCOMPARE(done, error == 0);
+        if (error != 0) {
+            QVERIFY(!QFile::exists(dest));
+            return;
+        }
+        const QString report = runTool(QStringLiteral("pdfsig"), {dest});
+        QVERIFY2(report.contains(QStringLiteral("Signature Validation: Signature is Valid.")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Dra Teste")), qPrintable(report));
     }
 
     void changedByteBreaksTheSignature()
