@@ -262,6 +262,37 @@ private Q_SLOTS:
         QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT imprimiu FROM Exame WHERE Número_Exame = ?"), {Exam}).toInt(), 0);
     }
 
+    // A preview records the exit date only when the user printed from it.
+    void previewRecordsTheExitDateWhenPrinted_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("printed");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(":printed from the preview"))) << engine << true;
+            QTest::newRow(qPrintable(engine + QStringLiteral(":closed"))) << engine << false;
+        }
+    }
+    void previewRecordsTheExitDateWhenPrinted()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, printed);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        ExamPrinting printing(db, m_context);
+        QList<int> shown;
+        printing.setPreview([&](PrintJob &job) {
+            shown << job.layout();
+            return printed;
+        });
+        ScriptedMessageService messages;
+        QCOMPARE(printing.Exame_Imprimir(Exam, 0, ExamPrinting::Preview, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(shown, (QList<int>{1, 2, 11}));
+        QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull(), !printed);
+        QVERIFY(QDir(m_context.pdfFolder).entryList(QDir::Files).isEmpty());
+    }
+
     // Printers and logos of the user's print settings; choosing a logo option
     // adds the user's row when it is missing.
     void printSettings_data()
