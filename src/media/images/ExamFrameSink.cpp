@@ -11,13 +11,13 @@
 
 using BasVellumar::ImageTagField;
 
-ExamFrameSink::ExamFrameSink(const QSqlDatabase &db, ExamImages::Context context)
+ExamFrameSink::ExamFrameSink(const QSqlDatabase &db, ExamImageOperations::Context context)
     : m_db(db)
     , m_context(std::move(context))
 {
 }
 
-void ExamFrameSink::setContext(ExamImages::Context context)
+void ExamFrameSink::setContext(ExamImageOperations::Context context)
 {
     m_context = std::move(context);
     m_target.clear();
@@ -42,9 +42,9 @@ QString ExamFrameSink::stillTarget()
     const QString tag = m_activeTag ? m_activeTag() : QString();
     const QString oldPath = ImageTagField(tag, QStringLiteral("PATH"));
     if (!oldPath.isEmpty()) {
-        ExamImages images(m_db, m_context);
+        ExamImageOperations images(m_db, m_context);
         bool failed = false;
-        const std::optional<ExamImages::PageOf> page = images.pageOf(tag, &failed);
+        const std::optional<ExamImageOperations::PageOf> page = images.pageOf(tag, &failed);
         if (failed)
             return {};
         if (page) {
@@ -92,8 +92,8 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
     const QString name = ExamPages::storedName(file);
     const QString context = QStringLiteral("Ao adicionar a imagem '%1' ao banco de dados, ocorreu o seguinte erro:")
                                 .arg(name);
-    ExamImages images(m_db, m_context);
-    std::optional<ExamImages::PageOf> old;
+    ExamImageOperations images(m_db, m_context);
+    std::optional<ExamImageOperations::PageOf> old;
     if (!replacingTag.isEmpty()) {
         bool failed = false;
         old = images.pageOf(replacingTag, &failed);
@@ -151,7 +151,7 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
             if (page <= 0)
                 return std::nullopt;
         }
-        stored.id = rows.insertImage(page, name, ExamImages::emptyComment(), m_context.userId, video, context);
+        stored.id = rows.insertImage(page, name, ExamImageOperations::emptyComment(), m_context.userId, video, context);
         if (stored.id <= 0)
             return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FrameSink.h"
-#include "images/ExamImages.h"
+#include "images/ExamImageOperations.h"
 
 #include <QSqlDatabase>
 
@@ -25,11 +25,11 @@ public:
         QString replacedPath;   // the old full path, for the page canvas
     };
 
-    ExamFrameSink(const QSqlDatabase &db, ExamImages::Context context);
+    ExamFrameSink(const QSqlDatabase &db, ExamImageOperations::Context context);
 
     // The exam the frames go to; set again whenever the workspace changes exam.
-    void setContext(ExamImages::Context context);
-    const ExamImages::Context &context() const { return m_context; }
+    void setContext(ExamImageOperations::Context context);
+    const ExamImageOperations::Context &context() const { return m_context; }
     // The active slot's tag at the moment a capture asks for its target.
     void setActiveTag(std::function<QString()> activeTag) { m_activeTag = std::move(activeTag); }
     // Called after each stored frame.
@@ -45,7 +45,7 @@ public:
 
 private:
     QSqlDatabase m_db;
-    ExamImages::Context m_context;
+    ExamImageOperations::Context m_context;
     std::function<QString()> m_activeTag;
     std::function<void(const Stored &)> m_stored;
     // The target handed out by the last stillTarget() and the tag it replaces.

@@ -1,4 +1,4 @@
-#include "ExamImages.h"
+#include "ExamImageOperations.h"
 
 #include "BasVellumar.h"
 #include "ConfigReader.h"
@@ -50,7 +50,7 @@ const QHash<QString, QString> &discFields()
 
 } // namespace
 
-ExamImages::Context ExamImages::Context::fromSession(const QString &examNumber, bool examSigned)
+ExamImageOperations::Context ExamImageOperations::Context::fromSession(const QString &examNumber, bool examSigned)
 {
     const ConfigReader &config = ConfigReader::current();
     Context context;
@@ -67,14 +67,14 @@ ExamImages::Context ExamImages::Context::fromSession(const QString &examNumber, 
     return context;
 }
 
-ExamImages::ExamImages(const QSqlDatabase &db, Context context, SettingsStore *settings)
+ExamImageOperations::ExamImageOperations(const QSqlDatabase &db, Context context, SettingsStore *settings)
     : m_db(db)
     , m_context(std::move(context))
     , m_settings(settings)
 {
 }
 
-QString ExamImages::emptyComment()
+QString ExamImageOperations::emptyComment()
 {
     return QStringLiteral(
         "{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f0\\fswiss MS Sans Serif;}{\\f1\\froman\\fcharset2 Symbol;}"
@@ -85,12 +85,12 @@ QString ExamImages::emptyComment()
         "\\par }\r\n");
 }
 
-void ExamImages::showSqlFailure(const QString &context, const QSqlError &error)
+void ExamImageOperations::showSqlFailure(const QString &context, const QSqlError &error)
 {
     ImageFiles::showSqlFailure(context, error);
 }
 
-bool ExamImages::requireExam(const QString &text)
+bool ExamImageOperations::requireExam(const QString &text)
 {
     const QString exam = m_context.examNumber.trimmed();
     // The exam number becomes part of file names: it must be a plain name.
@@ -101,7 +101,7 @@ bool ExamImages::requireExam(const QString &text)
     return true;
 }
 
-bool ExamImages::requireUnsigned()
+bool ExamImageOperations::requireUnsigned()
 {
     if (!m_context.examSigned)
         return true;
@@ -109,7 +109,7 @@ bool ExamImages::requireUnsigned()
     return false;
 }
 
-bool ExamImages::requirePermission(const QString &item, int refusalText)
+bool ExamImageOperations::requirePermission(const QString &item, int refusalText)
 {
     const int value = m_context.permission ? m_context.permission(item) : Permissions::Verifica_Permissão(item);
     if (value > 0)
@@ -118,7 +118,7 @@ bool ExamImages::requirePermission(const QString &item, int refusalText)
     return false;
 }
 
-bool ExamImages::nameTaken(const QString &name) const
+bool ExamImageOperations::nameTaken(const QString &name) const
 {
     if (QFileInfo::exists(m_context.imagesFolder + name))
         return true;
@@ -133,7 +133,7 @@ bool ExamImages::nameTaken(const QString &name) const
     return rows.value(0).toLongLong() > 0;
 }
 
-QString ExamImages::freeName(const QString &requested) const
+QString ExamImageOperations::freeName(const QString &requested) const
 {
     QString name = requested;
     name.replace(QLatin1Char(','), QLatin1Char('_'));
@@ -152,7 +152,7 @@ QString ExamImages::freeName(const QString &requested) const
     return {};
 }
 
-std::optional<ExamImages::PageOf> ExamImages::pageOf(const QString &tag, bool *failed)
+std::optional<ExamImageOperations::PageOf> ExamImageOperations::pageOf(const QString &tag, bool *failed)
 {
     if (failed)
         *failed = false;
@@ -186,7 +186,8 @@ std::optional<ExamImages::PageOf> ExamImages::pageOf(const QString &tag, bool *f
     return page;
 }
 
-std::optional<ExamImages::PageOf> ExamImages::confirmReplacement(const QString &activeTag, bool *cancelled)
+std::optional<ExamImageOperations::PageOf>
+ExamImageOperations::confirmReplacement(const QString &activeTag, bool *cancelled)
 {
     *cancelled = false;
     if (ImageTagField(activeTag, QStringLiteral("PATH")).isEmpty())
@@ -215,7 +216,7 @@ std::optional<ExamImages::PageOf> ExamImages::confirmReplacement(const QString &
     return page;
 }
 
-bool ExamImages::copyInto(const QString &source, const QString &target)
+bool ExamImageOperations::copyInto(const QString &source, const QString &target)
 {
     QFile file(source);
     if (file.copy(target))
@@ -228,7 +229,8 @@ bool ExamImages::copyInto(const QString &source, const QString &target)
     return false;
 }
 
-std::optional<ExamImages::Inserted> ExamImages::insertFromDisk(const QString &activeTag, const QString &source)
+std::optional<ExamImageOperations::Inserted>
+ExamImageOperations::insertFromDisk(const QString &activeTag, const QString &source)
 {
     if (!requireExam(QStringLiteral("Nenhum exame ativo.")) || !requirePermission(QStringLiteral("inseririmagens"), 4841)
         || !requireUnsigned())
@@ -236,7 +238,8 @@ std::optional<ExamImages::Inserted> ExamImages::insertFromDisk(const QString &ac
     return insertCopy(activeTag, source, DiskEnding, {});
 }
 
-std::optional<ExamImages::Inserted> ExamImages::insertFile(const QString &activeTag, const QString &source,
+std::optional<ExamImageOperations::Inserted>
+ExamImageOperations::insertFile(const QString &activeTag, const QString &source,
                                                            const QString &ending, const InsertOptions &options)
 {
     if (!requireExam(QStringLiteral("Nenhum exame ativo.")) || !requireUnsigned())
@@ -244,7 +247,8 @@ std::optional<ExamImages::Inserted> ExamImages::insertFile(const QString &active
     return insertCopy(activeTag, source, ending.isEmpty() ? SpecialEnding : ending, options);
 }
 
-std::optional<ExamImages::Inserted> ExamImages::insertCopy(const QString &activeTag, const QString &source,
+std::optional<ExamImageOperations::Inserted>
+ExamImageOperations::insertCopy(const QString &activeTag, const QString &source,
                                                            const QString &ending, const InsertOptions &options)
 {
     bool cancelled = false;
@@ -261,7 +265,8 @@ std::optional<ExamImages::Inserted> ExamImages::insertCopy(const QString &active
     return store(activeTag, old, name, options);
 }
 
-std::optional<ExamImages::Inserted> ExamImages::insertPicture(const QString &activeTag, const QImage &picture)
+std::optional<ExamImageOperations::Inserted>
+ExamImageOperations::insertPicture(const QString &activeTag, const QImage &picture)
 {
     if (!requireExam(QStringLiteral("Nenhum exame ativo.")) || !requirePermission(QStringLiteral("inseririmagens"), 4841)
         || !requireUnsigned())
@@ -289,7 +294,8 @@ std::optional<ExamImages::Inserted> ExamImages::insertPicture(const QString &act
     return store(activeTag, old, name, {});
 }
 
-std::optional<ExamImages::Inserted> ExamImages::store(const QString &activeTag, const std::optional<PageOf> &old,
+std::optional<ExamImageOperations::Inserted>
+ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf> &old,
                                                       const QString &name, const InsertOptions &options)
 {
     ImageFiles::Rows rows(m_db);
@@ -367,7 +373,7 @@ std::optional<ExamImages::Inserted> ExamImages::store(const QString &activeTag, 
 
 // --- Removal -----------------------------------------------------------------
 
-ExamImages::Removal ExamImages::removeImages(const QList<Slot> &items)
+ExamImageOperations::Removal ExamImageOperations::removeImages(const QList<Slot> &items)
 {
     Removal result;
     if (!requireExam(QStringLiteral("Nenhum exame ativo."))
@@ -402,7 +408,7 @@ ExamImages::Removal ExamImages::removeImages(const QList<Slot> &items)
     return result;
 }
 
-bool ExamImages::removeOne(const QString &tag, bool *stopAll, bool *signedAsked, Removal *result)
+bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *signedAsked, Removal *result)
 {
     const QString path = ImageTagField(tag, QStringLiteral("PATH"));
     const qint64 id = ImageTagField(tag, QStringLiteral("ID")).toLongLong();
@@ -523,7 +529,7 @@ bool ExamImages::removeOne(const QString &tag, bool *stopAll, bool *signedAsked,
 
 // --- Export ------------------------------------------------------------------
 
-QString ExamImages::exportSource(const QString &tag)
+QString ExamImageOperations::exportSource(const QString &tag)
 {
     const QString path = ImageTagField(tag, QStringLiteral("PATH"));
     if (path.isEmpty()) {
@@ -548,7 +554,7 @@ QString ExamImages::exportSource(const QString &tag)
     return path;
 }
 
-bool ExamImages::saveAs(const QString &tag, const QString &target)
+bool ExamImageOperations::saveAs(const QString &tag, const QString &target)
 {
     if (!requirePermission(QStringLiteral("salvarcomoimagensdoexame"), 4844))
         return false;
@@ -558,7 +564,7 @@ bool ExamImages::saveAs(const QString &tag, const QString &target)
     return ImageFiles::copyReplacing(source, target);
 }
 
-QStringList ExamImages::saveToFolder(const QList<Slot> &items, const QString &folder)
+QStringList ExamImageOperations::saveToFolder(const QList<Slot> &items, const QString &folder)
 {
     QStringList written;
     if (!requirePermission(QStringLiteral("salvarcomoimagensdoexame"), 4844))
@@ -612,7 +618,7 @@ QStringList ExamImages::saveToFolder(const QList<Slot> &items, const QString &fo
 
 // --- Removable disc -----------------------------------------------------------
 
-QString ExamImages::removableDiscKey()
+QString ExamImageOperations::removableDiscKey()
 {
     if (m_context.examNumber.trimmed().isEmpty()) {
         Messages::warn(QStringLiteral("Selecione um exame."));
@@ -654,18 +660,18 @@ QString ExamImages::removableDiscKey()
     return value;
 }
 
-QString ExamImages::removableDiscPattern(const QString &key)
+QString ExamImageOperations::removableDiscPattern(const QString &key)
 {
     return key == QLatin1String("*") ? QStringLiteral("*.jpg") : QStringLiteral("*") + key + QStringLiteral("*.jpg");
 }
 
-QString ExamImages::removableDiscFilter(const QString &key)
+QString ExamImageOperations::removableDiscFilter(const QString &key)
 {
     return key == QLatin1String("*") ? QStringLiteral("JPG (*.JPG)|*.JPG")
                                      : QStringLiteral("JPG (*%1*.JPG)|*%1*.JPG").arg(key);
 }
 
-QList<ExamImages::Inserted> ExamImages::importFromDisc(const QStringList &files)
+QList<ExamImageOperations::Inserted> ExamImageOperations::importFromDisc(const QStringList &files)
 {
     QList<Inserted> inserted;
     const bool removeSources = m_settings && m_settings->flag(SettingKeys::RemovableDiskRemove, false);

@@ -23,7 +23,7 @@ class SettingsStore;
 //
 // Rows are found by image id within this exam. Every change of several rows is
 // one transaction, and files are deleted only after it commits.
-class ExamImages
+class ExamImageOperations
 {
 public:
     struct Context {
@@ -74,7 +74,7 @@ public:
     static inline const QString RemovableDiscEnding = QStringLiteral("ine");
     static inline const QString SpecialEnding = QStringLiteral("esp");
 
-    ExamImages(const QSqlDatabase &db, Context context, SettingsStore *settings = nullptr);
+    ExamImageOperations(const QSqlDatabase &db, Context context, SettingsStore *settings = nullptr);
 
     const Context &context() const { return m_context; }
 

@@ -34,7 +34,7 @@ QString withSlash(const QString &folder)
 
 } // namespace
 
-frmImagem::frmImagem(ExamImages *images, SettingsStore *settings, Target target, QWidget *parent)
+frmImagem::frmImagem(ExamImageOperations *images, SettingsStore *settings, Target target, QWidget *parent)
     : QObject(parent)
     , m_images(images)
     , m_settings(settings)
@@ -195,7 +195,7 @@ void frmImagem::Copiar()
 void frmImagem::Inserir()
 {
     // The checks run before the dialog so a refused user is not asked for a file.
-    const ExamImages::Context &context = m_images->context();
+    const ExamImageOperations::Context &context = m_images->context();
     if (context.examNumber.trimmed().isEmpty()) {
         Messages::warn(QStringLiteral("Nenhum exame ativo."));
         return;
@@ -216,9 +216,9 @@ void frmImagem::Inserir()
 
 void frmImagem::Remover()
 {
-    QList<ExamImages::Slot> chosen = m_target.selected;
-    chosen << ExamImages::Slot{m_target.activeIndex, m_target.activeTag};
-    const ExamImages::Removal removal = m_images->removeImages(chosen);
+    QList<ExamImageOperations::Slot> chosen = m_target.selected;
+    chosen << ExamImageOperations::Slot{m_target.activeIndex, m_target.activeTag};
+    const ExamImageOperations::Removal removal = m_images->removeImages(chosen);
     Q_EMIT imagesRemoved(removal);
 }
 
@@ -246,10 +246,10 @@ void frmImagem::SalvarComo()
 
 void frmImagem::SalvarNaPasta()
 {
-    QList<ExamImages::Slot> chosen = m_target.selected;
-    chosen << ExamImages::Slot{m_target.activeIndex, m_target.activeTag};
+    QList<ExamImageOperations::Slot> chosen = m_target.selected;
+    chosen << ExamImageOperations::Slot{m_target.activeIndex, m_target.activeTag};
     bool any = false;
-    for (const ExamImages::Slot &slot : std::as_const(chosen))
+    for (const ExamImageOperations::Slot &slot : std::as_const(chosen))
         any = any || !ImageTagField(slot.tag, QStringLiteral("PATH")).isEmpty();
     if (!any) {
         Messages::warn(QStringLiteral("Selecione uma imagem válida."));
@@ -274,13 +274,13 @@ void frmImagem::DiscoRemovivel()
     FileRequest request;
     request.kind = FileRequest::OpenMany;
     request.folder = storedFolder(kDiscSection, QString());
-    request.fileName = ExamImages::removableDiscPattern(key);
+    request.fileName = ExamImageOperations::removableDiscPattern(key);
     request.defaultSuffix = QStringLiteral("jpg");
-    request.filter = ExamImages::removableDiscFilter(key);
+    request.filter = ExamImageOperations::removableDiscFilter(key);
     const QStringList files = choose(request);
     if (files.isEmpty())
         return;
     storeFolder(kDiscSection, files.first());
-    for (const ExamImages::Inserted &inserted : m_images->importFromDisc(files))
+    for (const ExamImageOperations::Inserted &inserted : m_images->importFromDisc(files))
         Q_EMIT imageInserted(inserted, true);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/ExamImages.h"
+#include "images/ExamImageOperations.h"
 
 #include <QImage>
 #include <QObject>
@@ -15,7 +15,7 @@ class SettingsStore;
 
 // The image menu "Imagem" of a thumbnail and the file dialogs its items open.
 // It is made for one pop-up on the thumbnail it is given and acts through
-// ExamImages; the workspace applies the results to the strip and the page
+// ExamImageOperations; the workspace applies the results to the strip and the page
 // canvas through the signals.
 class frmImagem : public QObject
 {
@@ -26,7 +26,7 @@ public:
         int activeIndex = -1;
         QString activeTag;
         QImage activePicture;                   // the thumbnail's picture, for "Copiar"
-        QList<ExamImages::Slot> selected;       // the other selected slots
+        QList<ExamImageOperations::Slot> selected;       // the other selected slots
         bool insertionAvailable = true;         // the workstation's capture controls are enabled
     };
 
@@ -41,7 +41,7 @@ public:
     };
     using FileChooser = std::function<QStringList(const FileRequest &)>;
 
-    frmImagem(ExamImages *images, SettingsStore *settings, Target target, QWidget *parent = nullptr);
+    frmImagem(ExamImageOperations *images, SettingsStore *settings, Target target, QWidget *parent = nullptr);
     ~frmImagem() override;
 
     // Replaces the file dialogs (tests, tools).
@@ -69,8 +69,8 @@ public:
 Q_SIGNALS:
     // An image went into the active slot, or (from the removable disc) into
     // the first empty slot, which the strip selects first.
-    void imageInserted(const ExamImages::Inserted &inserted, bool intoFirstEmptySlot);
-    void imagesRemoved(const ExamImages::Removal &removal);
+    void imageInserted(const ExamImageOperations::Inserted &inserted, bool intoFirstEmptySlot);
+    void imagesRemoved(const ExamImageOperations::Removal &removal);
     // "Especiais": the exam type's reference images.
     void specialImagesRequested();
 
@@ -80,7 +80,7 @@ private:
     QStringList choose(const FileRequest &request);
     void storeFolder(const QString &section, const QString &file);
 
-    ExamImages *m_images;
+    ExamImageOperations *m_images;
     SettingsStore *m_settings;
     Target m_target;
     QPointer<QWidget> m_parent;

@@ -2,7 +2,7 @@
 
 #include "BasVellumar.h"
 #include "TestDatabases.h"
-#include "images/ExamImages.h"
+#include "images/ExamImageOperations.h"
 #include "schema/SchemaBuilder.h"
 
 #include <QDir>
@@ -37,9 +37,9 @@ public:
     QString localVideos() const { return folder("avi"); }
     QString archive() const { return folder("arquivo"); }
 
-    ExamImages::Context context(bool isSigned = false, int permission = 2, const QString &exam = Exam) const
+    ExamImageOperations::Context context(bool isSigned = false, int permission = 2, const QString &exam = Exam) const
     {
-        ExamImages::Context c;
+        ExamImageOperations::Context c;
         c.examNumber = exam;
         c.examSigned = isSigned;
         c.userId = User;

@@ -54,9 +54,9 @@ struct Capture
         sink.setStoredHandler([this](const ExamFrameSink::Stored &s) { stored << s; });
     }
 
-    ExamImages::Context context(ImageClinic &clinic, bool isSigned)
+    ExamImageOperations::Context context(ImageClinic &clinic, bool isSigned)
     {
-        ExamImages::Context c = clinic.context(isSigned);
+        ExamImageOperations::Context c = clinic.context(isSigned);
         c.imagesFolder = f.imagesFolder();
         c.localVideoFolder = Session::current().localVideoFolder;
         return c;
@@ -85,6 +85,8 @@ private Q_SLOTS:
     void refusals();
     void replaces_data();
     void replaces();
+    void videoThenStill_data();
+    void videoThenStill();
 };
 
 void tst_ExamFrameSink::capture_data()
@@ -261,6 +263,50 @@ void tst_ExamFrameSink::replaces()
     QCOMPARE(ImageTagField(stored.tag, "CORTE"), sameName ? QStringLiteral("1|2|3|4") : QStringLiteral("0|0|0|0"));
     QCOMPARE(ImageTagField(stored.tag, "VIDEO"), QStringLiteral("False"));
     QCOMPARE(ImageTagField(stored.tag, "APLIQUE"), QStringLiteral("False"));
+}
+
+void tst_ExamFrameSink::videoThenStill_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// A clip is stored as its still with the video flag; a still taken over it
+// keeps the name and the id, clears the flag and drops the clip.
+void tst_ExamFrameSink::videoThenStill()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    Capture c(clinic);
+    c.controller.setCaptureKind(CaptureController::Kind::Video);
+    c.controller.startLive();
+
+    c.controller.saveToExam(0);
+    QVERIFY(c.controller.isRecording());
+    QTest::qWait(200);
+    c.controller.saveToExam(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.controller.stillPending(), 5000);
+    QCOMPARE(c.stored.size(), 1);
+    const ExamFrameSink::Stored video = c.stored.first();
+    const QString clip = c.clips() + E + "001.avi";
+    QCOMPARE(video.fullPath, c.images() + E + "001.jpg");
+    QVERIFY(QFileInfo::exists(clip));
+    QCOMPARE(clinic.scalar("SELECT Video FROM Exame_Imagem WHERE ID_Imagem = ?", {video.id}).toInt(), 1);
+    QCOMPARE(ImageTagField(video.tag, "VIDEO"), QStringLiteral("True"));
+
+    c.activeTag = video.tag;
+    c.controller.setCaptureKind(CaptureController::Kind::Still);
+    c.controller.saveToExam(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.controller.stillPending(), 5000);
+    QCOMPARE(c.f.messages->texts(),
+             QStringList{"Existe uma imagem salva com este nome '" + video.fullPath + "'. Salvar por cima?"});
+    QCOMPARE(c.stored.size(), 2);
+    QCOMPARE(c.stored.last().id, video.id);
+    QCOMPARE(clinic.imageRows(), 1);
+    QCOMPARE(clinic.scalar("SELECT Video FROM Exame_Imagem WHERE ID_Imagem = ?", {video.id}).toInt(), 0);
+    QVERIFY(!QFileInfo::exists(clip));
+    QCOMPARE(ImageClinic::formatOf(video.fullPath), QByteArray("jpeg"));
 }
 
 QTEST_MAIN(tst_ExamFrameSink)

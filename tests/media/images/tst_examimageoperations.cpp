@@ -2,7 +2,7 @@
 #include "MessageService.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
-#include "images/ExamImages.h"
+#include "images/ExamImageOperations.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -22,7 +22,7 @@ QByteArray bytesOf(const QString &path)
 
 } // namespace
 
-class tst_ExamImages : public QObject
+class tst_ExamImageOperations : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -34,6 +34,8 @@ private Q_SLOTS:
     void insertRefused();
     void replace_data();
     void replace();
+    void overlayAndOriginal_data();
+    void overlayAndOriginal();
     void paste_data();
     void paste();
     void remove_data();
@@ -54,7 +56,7 @@ private Q_SLOTS:
     void saveToFolder();
 };
 
-void tst_ExamImages::freeName_data()
+void tst_ExamImageOperations::freeName_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("requested");
@@ -77,7 +79,7 @@ void tst_ExamImages::freeName_data()
     }
 }
 
-void tst_ExamImages::freeName()
+void tst_ExamImageOperations::freeName()
 {
     QFETCH(QString, engine);
     QFETCH(QString, requested);
@@ -91,11 +93,11 @@ void tst_ExamImages::freeName()
     const qint64 page = clinic.page(ImageClinic::OtherExam, -1);
     for (const QString &name : rows)
         clinic.image(page, name, false, false);
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
     QCOMPARE(images.freeName(requested), expected);
 }
 
-void tst_ExamImages::insertTwice_data()
+void tst_ExamImageOperations::insertTwice_data()
 {
     TestDatabases::addEngineColumn();
     TestDatabases::addEngineRows();
@@ -103,7 +105,7 @@ void tst_ExamImages::insertTwice_data()
 
 // Two files from disk become "ins" and "ins0" on one general page, each a copy
 // of its source with the empty comment and the user.
-void tst_ExamImages::insertTwice()
+void tst_ExamImageOperations::insertTwice()
 {
     QFETCH(QString, engine);
     VL_FRESH_DB(fresh, engine);
@@ -111,7 +113,7 @@ void tst_ExamImages::insertTwice()
     ScriptedMessageService messages;
     const QString source = clinic.folder("origem") + "foto.jpg";
     ImageClinic::writeJpeg(source, Qt::yellow);
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
 
     const auto first = images.insertFromDisk(QString(), source);
     const auto second = images.insertFromDisk(QString(), source);
@@ -128,8 +130,8 @@ void tst_ExamImages::insertTwice()
                                             {E});
     QCOMPARE(pages, QStringList{"-1"});
     QCOMPARE(clinic.scalar("SELECT Imagem_Descritivo FROM Exame_Imagem WHERE ID_Imagem = ?", {first->id}).toString(),
-             ExamImages::emptyComment());
-    QVERIFY(ExamImages::emptyComment().endsWith("\\plain\\f2\\fs17\r\n\\par }\r\n"));
+             ExamImageOperations::emptyComment());
+    QVERIFY(ExamImageOperations::emptyComment().endsWith("\\plain\\f2\\fs17\r\n\\par }\r\n"));
     QCOMPARE(clinic.scalar("SELECT ID_Usuário FROM Exame_Imagem WHERE ID_Imagem = ?", {second->id}).toInt(),
              ImageClinic::User);
     QCOMPARE(second->tag, BasVellumar::BuildImageTag(clinic.images() + E + "ins0.jpg", second->id, false, false,
@@ -137,7 +139,7 @@ void tst_ExamImages::insertTwice()
     QVERIFY(!second->replaced);
 }
 
-void tst_ExamImages::insertRefused_data()
+void tst_ExamImageOperations::insertRefused_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("exam");
@@ -157,7 +159,7 @@ void tst_ExamImages::insertRefused_data()
 }
 
 // A refused or failed insertion leaves no file and no row.
-void tst_ExamImages::insertRefused()
+void tst_ExamImageOperations::insertRefused()
 {
     QFETCH(QString, engine);
     QFETCH(QString, exam);
@@ -171,7 +173,7 @@ void tst_ExamImages::insertRefused()
     const QString source = clinic.folder("origem") + "foto.jpg";
     if (sourceExists)
         ImageClinic::writeJpeg(source, Qt::yellow);
-    ExamImages images(fresh.db(), clinic.context(isSigned, permission, exam));
+    ExamImageOperations images(fresh.db(), clinic.context(isSigned, permission, exam));
 
     QVERIFY(!images.insertFromDisk(QString(), source));
     QCOMPARE(messages.shown().size(), 1);
@@ -181,7 +183,7 @@ void tst_ExamImages::insertRefused()
     QCOMPARE(clinic.scalar("SELECT COUNT(*) FROM Exame_Página").toInt(), 0);
 }
 
-void tst_ExamImages::replace_data()
+void tst_ExamImageOperations::replace_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("pageNumber");
@@ -199,7 +201,7 @@ void tst_ExamImages::replace_data()
 
 // Replacing keeps the row's id and page (so the report keeps its slot) and
 // discards the old overlays and unedited copy.
-void tst_ExamImages::replace()
+void tst_ExamImageOperations::replace()
 {
     QFETCH(QString, engine);
     QFETCH(int, pageNumber);
@@ -215,7 +217,7 @@ void tst_ExamImages::replace()
     ImageClinic::writeJpeg(source, Qt::yellow);
     ScriptedMessageService messages;
     messages.answer(MessageService::Button(answer));
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
 
     const auto inserted = images.insertFile(clinic.tag(id, E + "001.jpg"), source, QString());
     QCOMPARE(messages.texts(), QStringList{question});
@@ -235,7 +237,7 @@ void tst_ExamImages::replace()
     QCOMPARE(clinic.scalar("SELECT ID_Página FROM Exame_Imagem WHERE ID_Imagem = ?", {id}).toLongLong(), page);
     QCOMPARE(clinic.scalar("SELECT Imagem_Path FROM Exame_Imagem WHERE ID_Imagem = ?", {id}).toString(), E + "esp.jpg");
     QCOMPARE(clinic.scalar("SELECT Imagem_Descritivo FROM Exame_Imagem WHERE ID_Imagem = ?", {id}).toString(),
-             ExamImages::emptyComment());
+             ExamImageOperations::emptyComment());
     QCOMPARE(clinic.scalar("SELECT ID_Usuário FROM Exame_Imagem WHERE ID_Imagem = ?", {id}).toInt(), ImageClinic::User);
     QCOMPARE(clinic.dependents(id), (QList<int>{0, 0, 0, 0}));
     QCOMPARE(clinic.dependents(foreign), (QList<int>{1, 1, 1, 0}));
@@ -247,19 +249,64 @@ void tst_ExamImages::replace()
     QCOMPARE(ImageTagField(inserted->tag, "PATH_ORIGINAL"), QString());
 }
 
-void tst_ExamImages::paste_data()
+void tst_ExamImageOperations::overlayAndOriginal_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("replacing");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + " new image")) << e << false;
+        QTest::newRow(qPrintable(e + " replacing one with its own")) << e << true;
+    }
+}
+
+// An insertion with an overlay and an unedited copy stores both for the
+// image's id, and its tag says so.
+void tst_ExamImageOperations::overlayAndOriginal()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, replacing);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    QString activeTag;
+    if (replacing) {
+        const qint64 old = clinic.image(clinic.page(E, -1), E + "001.jpg");
+        activeTag = clinic.tag(old, E + "001.jpg");
+    }
+    const QString source = clinic.folder("origem") + "externa.jpg";
+    ImageClinic::writeJpeg(source, Qt::yellow);
+    ImageClinic::writeJpeg(clinic.unedited() + "externa_orig.jpg", Qt::yellow);
+    ScriptedMessageService messages;
+    ExamImageOperations images(fresh.db(), clinic.context());
+
+    const auto inserted = images.insertFile(activeTag, source, "ext", {"<Aplique><l/></Aplique>", "externa_orig.jpg"});
+    QVERIFY(inserted);
+    QCOMPARE(messages.texts().size(), replacing ? 1 : 0);
+    QCOMPARE(inserted->name, E + "ext.jpg");
+    QCOMPARE(clinic.scalar("SELECT ApliqueXML FROM ApliqueXML WHERE Id_Imagem = ?", {inserted->id}).toString(),
+             QStringLiteral("<Aplique><l/></Aplique>"));
+    QCOMPARE(clinic.column("SELECT Imagem_Path FROM Exame_Imagem_Original WHERE Id_Imagem = ?", {inserted->id}),
+             QStringList{"externa_orig.jpg"});
+    QCOMPARE(clinic.dependents(inserted->id), (QList<int>{1, 0, 1, 0}));
+    QCOMPARE(ImageTagField(inserted->tag, "APLIQUE"), QStringLiteral("True"));
+    QCOMPARE(ImageTagField(inserted->tag, "PATH_ORIGINAL"), clinic.unedited() + "externa_orig.jpg");
+    // The new unedited copy stays; the replaced image's one is gone.
+    QVERIFY(QFileInfo::exists(clinic.unedited() + "externa_orig.jpg"));
+    QVERIFY(!QFileInfo::exists(clinic.unedited() + "orig_" + E + "001.jpg"));
+}
+
+void tst_ExamImageOperations::paste_data()
 {
     TestDatabases::addEngineColumn();
     TestDatabases::addEngineRows();
 }
 
-void tst_ExamImages::paste()
+void tst_ExamImageOperations::paste()
 {
     QFETCH(QString, engine);
     VL_FRESH_DB(fresh, engine);
     VL_IMAGE_CLINIC(clinic, fresh);
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
 
     QVERIFY(!images.insertPicture(QString(), QImage()));
     QCOMPARE(messages.texts(), QStringList{"Nenhuma imagem na área de tranferência."});
@@ -276,42 +323,47 @@ void tst_ExamImages::paste()
 
     // Pasting needs the insertion permission, like inserting from disk.
     messages.clear();
-    ExamImages refused(fresh.db(), clinic.context(false, 0));
+    ExamImageOperations refused(fresh.db(), clinic.context(false, 0));
     QVERIFY(!refused.insertPicture(QString(), picture));
     QCOMPARE(messages.texts(), QStringList{"Usuário não tem permissão para inserir imagens."});
     QCOMPARE(clinic.imageRows(), 1);
 }
 
-void tst_ExamImages::remove_data()
+void tst_ExamImageOperations::remove_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("both");
+    QTest::addColumn<bool>("filesMissing");
     for (const QString &e : TestDatabases::engines()) {
-        QTest::newRow(qPrintable(e + " active slot alone")) << e << false;
-        QTest::newRow(qPrintable(e + " two selected")) << e << true;
+        QTest::newRow(qPrintable(e + " active slot alone")) << e << false << false;
+        QTest::newRow(qPrintable(e + " two selected")) << e << true << false;
+        // A missing file is never an error: the rows still go.
+        QTest::newRow(qPrintable(e + " files already gone")) << e << true << true;
     }
 }
 
 // Rows with every dependent go first, then the image, clip and unedited files.
-void tst_ExamImages::remove()
+void tst_ExamImageOperations::remove()
 {
     QFETCH(QString, engine);
     QFETCH(bool, both);
+    QFETCH(bool, filesMissing);
     VL_FRESH_DB(fresh, engine);
     VL_IMAGE_CLINIC(clinic, fresh);
     const qint64 general = clinic.page(E, -1);
-    const qint64 a = clinic.image(general, E + "001.jpg");
-    const qint64 b = clinic.image(general, E + "002.jpg", true);
+    const qint64 a = clinic.image(general, E + "001.jpg", false, !filesMissing);
+    const qint64 b = clinic.image(general, E + "002.jpg", true, !filesMissing);
     clinic.exec("INSERT INTO Exame_Imagem_Backup (Id_Imagem, ID_DiscoBackup) VALUES (?, 4)", {a});
+    // A video still whose clip is here may go (a missing clip would keep it).
     ImageClinic::writeJpeg(clinic.localVideos() + E + "002.avi", Qt::black);
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
 
-    QList<ExamImages::Slot> chosen{{1, clinic.tag(b, E + "002.jpg", true)}};
+    QList<ExamImageOperations::Slot> chosen{{1, clinic.tag(b, E + "002.jpg", true)}};
     if (both)
         chosen.prepend({0, clinic.tag(a, E + "001.jpg")});
-    chosen << ExamImages::Slot{3, QString()};   // an empty slot is not counted
-    const ExamImages::Removal removal = images.removeImages(chosen);
+    chosen << ExamImageOperations::Slot{3, QString()};   // an empty slot is not counted
+    const ExamImageOperations::Removal removal = images.removeImages(chosen);
 
     QCOMPARE(messages.texts(), QStringList{both ? "Tem certeza que deseja remover as 2 imagens selecionadas?"
                                                 : "Tem certeza que deseja remover?"});
@@ -331,7 +383,7 @@ void tst_ExamImages::remove()
     }
 }
 
-void tst_ExamImages::removeOnSignedExam_data()
+void tst_ExamImageOperations::removeOnSignedExam_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("goOn");
@@ -343,7 +395,7 @@ void tst_ExamImages::removeOnSignedExam_data()
 
 // On a signed exam the report's images stay; the question comes once, and
 // Yes removes the unplaced ones.
-void tst_ExamImages::removeOnSignedExam()
+void tst_ExamImageOperations::removeOnSignedExam()
 {
     QFETCH(QString, engine);
     QFETCH(bool, goOn);
@@ -357,9 +409,9 @@ void tst_ExamImages::removeOnSignedExam()
     ScriptedMessageService messages;
     messages.answer(MessageService::Yes);
     messages.answer(goOn ? MessageService::Yes : MessageService::No);
-    ExamImages images(fresh.db(), clinic.context(true));
+    ExamImageOperations images(fresh.db(), clinic.context(true));
 
-    const ExamImages::Removal removal = images.removeImages(
+    const ExamImageOperations::Removal removal = images.removeImages(
         {{0, clinic.tag(a, E + "001.jpg")}, {1, clinic.tag(b, E + "002.jpg")}, {2, clinic.tag(c, E + "003.jpg")}});
 
     const QString asked = "A imagem '" + clinic.images() + E + "003.jpg' pertence à página do laudo. Como o exame está "
@@ -375,7 +427,7 @@ void tst_ExamImages::removeOnSignedExam()
     QVERIFY(QFileInfo::exists(clinic.images() + E + "003.jpg"));
 }
 
-void tst_ExamImages::archivedVideo_data()
+void tst_ExamImageOperations::archivedVideo_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("backupRow");
@@ -393,7 +445,7 @@ void tst_ExamImages::archivedVideo_data()
     }
 }
 
-void tst_ExamImages::archivedVideo()
+void tst_ExamImageOperations::archivedVideo()
 {
     QFETCH(QString, engine);
     QFETCH(bool, backupRow);
@@ -409,23 +461,23 @@ void tst_ExamImages::archivedVideo()
     if (inArchive)
         ImageClinic::writeJpeg(clinic.archive() + E + "001.avi", Qt::black);
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
 
-    const ExamImages::Removal removal = images.removeImages({{0, clinic.tag(id, E + "001.jpg", true)}});
+    const ExamImageOperations::Removal removal = images.removeImages({{0, clinic.tag(id, E + "001.jpg", true)}});
     QCOMPARE(messages.texts(), (QStringList{"Tem certeza que deseja remover?", message}));
     QVERIFY(removal.cleared.isEmpty());
     QCOMPARE(clinic.imageRows(), 1);
     QVERIFY(QFileInfo::exists(clinic.images() + E + "001.jpg"));
 }
 
-void tst_ExamImages::removeRolledBack_data()
+void tst_ExamImageOperations::removeRolledBack_data()
 {
     TestDatabases::addEngineColumn();
     TestDatabases::addEngineRows();
 }
 
 // A failing delete undoes the removal's earlier deletes and touches no file.
-void tst_ExamImages::removeRolledBack()
+void tst_ExamImageOperations::removeRolledBack()
 {
     QFETCH(QString, engine);
     VL_FRESH_DB(fresh, engine);
@@ -434,9 +486,9 @@ void tst_ExamImages::removeRolledBack()
     ImageClinic::writeJpeg(clinic.localVideos() + E + "001.avi", Qt::black);
     clinic.exec("DROP TABLE Exame_Imagem_Backup");
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
 
-    const ExamImages::Removal removal = images.removeImages({{0, clinic.tag(id, E + "001.jpg")}});
+    const ExamImageOperations::Removal removal = images.removeImages({{0, clinic.tag(id, E + "001.jpg")}});
     QCOMPARE(messages.shown().size(), 2);
     QVERIFY2(messages.lastText().startsWith("Ao remover a imagem do banco de dados, ocorreu o seguinte erro:\n\n"),
              qPrintable(messages.lastText()));
@@ -449,7 +501,7 @@ void tst_ExamImages::removeRolledBack()
     QCOMPARE(ImageClinic::filesIn(clinic.localVideos()), QStringList{E + "001.avi"});
 }
 
-void tst_ExamImages::discImport_data()
+void tst_ExamImageOperations::discImport_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("remover");
@@ -465,7 +517,7 @@ void tst_ExamImages::discImport_data()
 
 // Each file becomes a new image "ine", "ine0"; with "REMOVER" on, a source is
 // deleted only once its copy and its row are stored.
-void tst_ExamImages::discImport()
+void tst_ExamImageOperations::discImport()
 {
     QFETCH(QString, engine);
     QFETCH(QString, remover);
@@ -484,9 +536,9 @@ void tst_ExamImages::discImport()
     if (rowsFail)
         clinic.exec("DROP TABLE Exame_Página");
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context(), &settings);
+    ExamImageOperations images(fresh.db(), clinic.context(), &settings);
 
-    const QList<ExamImages::Inserted> inserted = images.importFromDisc(sources);
+    const QList<ExamImageOperations::Inserted> inserted = images.importFromDisc(sources);
     QCOMPARE(QFileInfo::exists(sources[0]), !sourcesGone);
     QCOMPARE(QFileInfo::exists(sources[1]), !sourcesGone);
     if (rowsFail) {
@@ -505,7 +557,7 @@ void tst_ExamImages::discImport()
     QCOMPARE(ImageClinic::formatOf(clinic.images() + E + "ine0.jpg"), QByteArray("jpeg"));
 }
 
-void tst_ExamImages::discKey_data()
+void tst_ExamImageOperations::discKey_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("field");
@@ -528,7 +580,7 @@ void tst_ExamImages::discKey_data()
     }
 }
 
-void tst_ExamImages::discKey()
+void tst_ExamImageOperations::discKey()
 {
     QFETCH(QString, engine);
     QFETCH(QString, field);
@@ -543,20 +595,20 @@ void tst_ExamImages::discKey()
     if (!field.isEmpty())
         settings.setText(SettingKeys::RemovableDiskSpecialImageField, field);
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context(), &settings);
+    ExamImageOperations images(fresh.db(), clinic.context(), &settings);
 
     QCOMPARE(images.removableDiscKey(), key);
     QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (key == "*") {
-        QCOMPARE(ExamImages::removableDiscPattern(key), QStringLiteral("*.jpg"));
-        QCOMPARE(ExamImages::removableDiscFilter(key), QStringLiteral("JPG (*.JPG)|*.JPG"));
+        QCOMPARE(ExamImageOperations::removableDiscPattern(key), QStringLiteral("*.jpg"));
+        QCOMPARE(ExamImageOperations::removableDiscFilter(key), QStringLiteral("JPG (*.JPG)|*.JPG"));
     } else if (!key.isEmpty()) {
-        QCOMPARE(ExamImages::removableDiscPattern(key), "*" + key + "*.jpg");
-        QCOMPARE(ExamImages::removableDiscFilter(key), "JPG (*" + key + "*.JPG)|*" + key + "*.JPG");
+        QCOMPARE(ExamImageOperations::removableDiscPattern(key), "*" + key + "*.jpg");
+        QCOMPARE(ExamImageOperations::removableDiscFilter(key), "JPG (*" + key + "*.JPG)|*" + key + "*.JPG");
     }
 }
 
-void tst_ExamImages::exportFiles_data()
+void tst_ExamImageOperations::exportFiles_data()
 {
     QTest::addColumn<bool>("video");
     QTest::addColumn<QString>("where");
@@ -571,7 +623,7 @@ void tst_ExamImages::exportFiles_data()
 
 // "Salvar como" copies the image, or a video still's clip from this computer
 // or the archive; a missing file is named in the message.
-void tst_ExamImages::exportFiles()
+void tst_ExamImageOperations::exportFiles()
 {
     QFETCH(bool, video);
     QFETCH(QString, where);
@@ -581,7 +633,7 @@ void tst_ExamImages::exportFiles()
     if (!where.isEmpty())
         ImageClinic::writeJpeg(clinic.folder(where) + name, Qt::magenta);
     ScriptedMessageService messages;
-    ExamImages images(QSqlDatabase{}, clinic.context());
+    ExamImageOperations images(QSqlDatabase{}, clinic.context());
     const QString tag = BasVellumar::BuildImageTag(clinic.images() + E + "001.jpg", 5, false, video, QString(), QString());
     const QString target = clinic.folder("destino") + "copia.jpg";
 
@@ -598,7 +650,7 @@ void tst_ExamImages::exportFiles()
     }
 }
 
-void tst_ExamImages::saveToFolder_data()
+void tst_ExamImageOperations::saveToFolder_data()
 {
     QTest::addColumn<int>("answer");
     QTest::newRow("replace") << int(MessageService::Yes);
@@ -607,7 +659,7 @@ void tst_ExamImages::saveToFolder_data()
 
 // An existing target asks; No skips only that file. A missing source with
 // more to come asks whether to go on.
-void tst_ExamImages::saveToFolder()
+void tst_ExamImageOperations::saveToFolder()
 {
     QFETCH(int, answer);
     ImageClinic clinic(QSqlDatabase{});
@@ -619,7 +671,7 @@ void tst_ExamImages::saveToFolder()
     ScriptedMessageService messages;
     messages.answer(MessageService::Yes);
     messages.answer(MessageService::Button(answer));
-    ExamImages images(QSqlDatabase{}, clinic.context());
+    ExamImageOperations images(QSqlDatabase{}, clinic.context());
     auto tagOf = [&](const QString &name) {
         return BasVellumar::BuildImageTag(clinic.images() + name, 1, false, false, QString(), QString());
     };
@@ -642,5 +694,5 @@ void tst_ExamImages::saveToFolder()
     }
 }
 
-QTEST_MAIN(tst_ExamImages)
-#include "tst_examimages.moc"
+QTEST_MAIN(tst_ExamImageOperations)
+#include "tst_examimageoperations.moc"

@@ -18,7 +18,7 @@ const QStringList kItems{"Colar", "Copiar", "Inserir", "Remover", "Salvar como",
 
 using ItemValues = QHash<QString, int>;
 
-ExamImages::Context withPermissions(ExamImages::Context context, const ItemValues &values)
+ExamImageOperations::Context withPermissions(ExamImageOperations::Context context, const ItemValues &values)
 {
     context.permission = [values](const QString &item) { return values.value(item, 2); };
     return context;
@@ -75,7 +75,7 @@ void tst_frmImagem::menuRules()
     QFETCH(ItemValues, permissions);
     QFETCH(QStringList, enabled);
     ImageClinic clinic(QSqlDatabase{});
-    ExamImages images(QSqlDatabase{}, withPermissions(clinic.context(), permissions));
+    ExamImageOperations images(QSqlDatabase{}, withPermissions(clinic.context(), permissions));
     frmImagem::Target target;
     target.activeIndex = 0;
     target.activeTag = tag;
@@ -137,7 +137,7 @@ void tst_frmImagem::insertFromDisk()
     const QString source = clinic.folder("destino") + "foto.jpg";
     ImageClinic::writeJpeg(source, Qt::yellow);
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context());
+    ExamImageOperations images(fresh.db(), clinic.context());
     frmImagem window(&images, &settings, {});
     QList<frmImagem::FileRequest> requests;
     window.setFileChooser([&](const frmImagem::FileRequest &request) {
@@ -154,7 +154,7 @@ void tst_frmImagem::insertFromDisk()
     QCOMPARE(requests.first().filter, QStringLiteral("JPG (*.JPG)|*.JPG"));
     QCOMPARE(settings.text(SettingKeys::imageFolder("ImagemInserir")), clinic.folder("destino"));
     QCOMPARE(inserted.size(), 1);
-    const auto result = inserted.first().first().value<ExamImages::Inserted>();
+    const auto result = inserted.first().first().value<ExamImageOperations::Inserted>();
     QCOMPARE(result.name, E + "ins.jpg");
     QCOMPARE(inserted.first().at(1).toBool(), false);
     QCOMPARE(messages.texts(), QStringList());
@@ -178,7 +178,7 @@ void tst_frmImagem::removableDisc()
     for (const QString &file : files)
         ImageClinic::writeJpeg(file, Qt::gray);
     ScriptedMessageService messages;
-    ExamImages images(fresh.db(), clinic.context(), &settings);
+    ExamImageOperations images(fresh.db(), clinic.context(), &settings);
     frmImagem window(&images, &settings, {});
     QList<frmImagem::FileRequest> requests;
     window.setFileChooser([&](const frmImagem::FileRequest &request) {
@@ -195,7 +195,7 @@ void tst_frmImagem::removableDisc()
     QCOMPARE(requests.first().filter, QStringLiteral("JPG (*P77*.JPG)|*P77*.JPG"));
     QCOMPARE(settings.text(SettingKeys::imageFolder("ImagemInserirEspecial")), clinic.folder("origem"));
     QCOMPARE(inserted.size(), 2);
-    QCOMPARE(inserted.at(1).first().value<ExamImages::Inserted>().name, E + "ine0.jpg");
+    QCOMPARE(inserted.at(1).first().value<ExamImageOperations::Inserted>().name, E + "ine0.jpg");
     QVERIFY(inserted.at(1).at(1).toBool());
     // "REMOVER" is off unless set: the disc keeps its files.
     QVERIFY(QFileInfo::exists(files[0]) && QFileInfo::exists(files[1]));
@@ -211,13 +211,13 @@ void tst_frmImagem::copy()
     target.activeIndex = 0;
     target.activeTag = BasVellumar::BuildImageTag(clinic.images() + E + "001.jpg", 3, false, false, QString(), QString());
 
-    ExamImages refused(QSqlDatabase{}, withPermissions(clinic.context(), {{"copiarimagensdoexame", 0}}));
+    ExamImageOperations refused(QSqlDatabase{}, withPermissions(clinic.context(), {{"copiarimagensdoexame", 0}}));
     QGuiApplication::clipboard()->setText("antes");
     frmImagem(&refused, nullptr, target).Copiar();
     QCOMPARE(messages.texts(), QStringList{"Usuário não tem permissão para copiar imagens."});
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
 
-    ExamImages images(QSqlDatabase{}, clinic.context());
+    ExamImageOperations images(QSqlDatabase{}, clinic.context());
     frmImagem(&images, nullptr, target).Copiar();
     QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(33, 22));
 }
