@@ -1,6 +1,8 @@
 #include "ExamPrinting.h"
 
+#include "ConfigReader.h"
 #include "MessageService.h"
+#include "Session.h"
 #include "StringTable.h"
 #include "signing/ExamStatus.h"
 
@@ -60,6 +62,23 @@ bool isPlainName(const QString &name)
 }
 
 } // namespace
+
+ExamPrinting::Context ExamPrinting::sessionContext()
+{
+    const Session &session = Session::current();
+    const ConfigReader &config = ConfigReader::current();
+    Context c;
+    c.userId = session.currentUserId;
+    c.userIsMaster = session.userIsMaster;
+    c.clinicId = session.currentClinicId;
+    c.pdfFolder = config.value(QStringLiteral("PdfFolder"));
+    c.pageLayoutsFolder = config.value(QStringLiteral("PageLayoutsFolder"));
+    c.reportFilesFolder = config.value(QStringLiteral("ReportFilesFolder"));
+    c.reportTemplatesFolder = config.value(QStringLiteral("ReportPrintTemplatesFolder"));
+    c.imagesFolder = config.value(QStringLiteral("ImagesFolder"));
+    c.signaturesFolder = config.value(QStringLiteral("SignaturesFolder"));
+    return c;
+}
 
 ExamPrinting::ExamPrinting(const QSqlDatabase &db, Context context)
     : m_db(db), m_context(std::move(context)), m_status(std::make_unique<ExamStatus>(db, ExamStatus::User{m_context.userId, m_context.userIsMaster}))

@@ -35,6 +35,9 @@ public:
         QString logoPath;                 // the clinic logo picture; empty: none
     };
 
+    // The session's user and clinic with the configured folders.
+    static Context sessionContext();
+
     ExamPrinting(const QSqlDatabase &db, Context context);
     ~ExamPrinting();
 

@@ -1,6 +1,8 @@
 #include "ExamSigning.h"
 
+#include "ConfigReader.h"
 #include "MessageService.h"
+#include "Session.h"
 #include "ReportDelivery.h"
 #include "StringTable.h"
 #include "login/Permissions.h"
@@ -8,6 +10,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,6 +55,19 @@ StoredSignatureSettings StoredSignatureSettings::load(const QSqlDatabase &db, in
     s.settings.keyContainer = q.value(4).toString();
     s.settings.passwordMode = q.value(5).toInt();
     return s;
+}
+
+ExamSigning::Context ExamSigning::sessionContext()
+{
+    const Session &session = Session::current();
+    Context c;
+    c.userId = session.currentUserId;
+    c.userLogin = session.currentUserLogin;
+    c.master = session.userIsMaster;
+    c.clinicId = session.currentClinicId;
+    c.signaturesFolder = ConfigReader::current().value(QStringLiteral("SignaturesFolder"));
+    c.pdfFolder = ConfigReader::current().value(QStringLiteral("PdfFolder"));
+    return c;
 }
 
 ExamSigning::ExamSigning(const QSqlDatabase &db, Context context, ReportDelivery *delivery, Hooks hooks)
@@ -288,6 +305,17 @@ SignaturePasswordHolder &ExamPdfSigning::sessionHolder()
 {
     static SignaturePasswordHolder holder;
     return holder;
+}
+
+PdfDigitalSignature::PasswordPrompt ExamPdfSigning::passwordDialog(QWidget *parent)
+{
+    return [parent](const QString &text) -> std::optional<QString> {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(parent, QStringLiteral("Atenção!"), text, QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return typed;
+    };
 }
 
 bool ExamPdfSigning::sign(const QString &pdfPath, const QString &examNumber)

@@ -55,6 +55,11 @@ public:
         std::function<void(int result)> showPrintError;
     };
 
+    // The session's user and clinic with the configured folders.
+    static Context sessionContext();
+
+    // No delivery: nothing beyond this database is told (the integration and
+    // the publication are not configured).
     ExamSigning(const QSqlDatabase &db, Context context, ReportDelivery *delivery, Hooks hooks = {});
 
     // Signs an unsigned exam or withdraws the signature of a signed one; true
@@ -99,8 +104,13 @@ public:
     // use, cancelled or failed (the failure is shown).
     bool sign(const QString &pdfPath, const QString &examNumber);
 
-    // The password held for the session's signer: dropped at log-off and exit.
+    // The password held for the session's signer: dropped at log-off (call
+    // logOff()) and at exit.
     static SignaturePasswordHolder &sessionHolder();
+    static void logOff() { sessionHolder().clear(); }
+
+    // The masked prompt: title "Atenção!", OK and Cancel.
+    static PdfDigitalSignature::PasswordPrompt passwordDialog(class QWidget *parent);
 
 private:
     QSqlDatabase m_db;
