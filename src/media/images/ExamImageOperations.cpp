@@ -229,11 +229,16 @@ bool ExamImageOperations::copyInto(const QString &source, const QString &target)
     return false;
 }
 
+bool ExamImageOperations::insertionAllowed(bool needsPermission)
+{
+    return requireExam(QStringLiteral("Nenhum exame ativo."))
+           && (!needsPermission || requirePermission(QStringLiteral("inseririmagens"), 4841)) && requireUnsigned();
+}
+
 std::optional<ExamImageOperations::Inserted>
 ExamImageOperations::insertFromDisk(const QString &activeTag, const QString &source)
 {
-    if (!requireExam(QStringLiteral("Nenhum exame ativo.")) || !requirePermission(QStringLiteral("inseririmagens"), 4841)
-        || !requireUnsigned())
+    if (!insertionAllowed())
         return std::nullopt;
     return insertCopy(activeTag, source, DiskEnding, {});
 }
@@ -242,7 +247,7 @@ std::optional<ExamImageOperations::Inserted>
 ExamImageOperations::insertFile(const QString &activeTag, const QString &source,
                                                            const QString &ending, const InsertOptions &options)
 {
-    if (!requireExam(QStringLiteral("Nenhum exame ativo.")) || !requireUnsigned())
+    if (!insertionAllowed(false))
         return std::nullopt;
     return insertCopy(activeTag, source, ending.isEmpty() ? SpecialEnding : ending, options);
 }
@@ -268,8 +273,7 @@ ExamImageOperations::insertCopy(const QString &activeTag, const QString &source,
 std::optional<ExamImageOperations::Inserted>
 ExamImageOperations::insertPicture(const QString &activeTag, const QImage &picture)
 {
-    if (!requireExam(QStringLiteral("Nenhum exame ativo.")) || !requirePermission(QStringLiteral("inseririmagens"), 4841)
-        || !requireUnsigned())
+    if (!insertionAllowed())
         return std::nullopt;
     if (picture.isNull()) {
         Messages::warn(QStringLiteral("Nenhuma imagem na área de tranferência."));

@@ -86,6 +86,11 @@ public:
     // base + "1" + ext, ... Empty when no name can be made.
     QString freeName(const QString &requested) const;
 
+    // Whether an image may be inserted now (an exam, not signed and, unless
+    // told otherwise, "inseririmagens"); shows why not. Callers ask before
+    // opening a dialog; every insertion checks again.
+    bool insertionAllowed(bool needsPermission = true);
+
     // Mode 0, the file chosen on disk: needs "inseririmagens".
     std::optional<Inserted> insertFromDisk(const QString &activeTag, const QString &source);
     // Mode 1, the clipboard picture: needs "inseririmagens".

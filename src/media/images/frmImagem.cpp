@@ -195,11 +195,9 @@ void frmImagem::Copiar()
 void frmImagem::Inserir()
 {
     // The checks run before the dialog so a refused user is not asked for a file.
-    const ExamImageOperations::Context &context = m_images->context();
-    if (context.examNumber.trimmed().isEmpty()) {
-        Messages::warn(QStringLiteral("Nenhum exame ativo."));
+    if (!m_images->insertionAllowed())
         return;
-    }
+    const ExamImageOperations::Context &context = m_images->context();
     FileRequest request;
     request.kind = FileRequest::Open;
     request.folder = storedFolder(kInsertSection, context.imagesFolder);
@@ -269,7 +267,7 @@ void frmImagem::SalvarNaPasta()
 void frmImagem::DiscoRemovivel()
 {
     const QString key = m_images->removableDiscKey();
-    if (key.isEmpty())
+    if (key.isEmpty() || !m_images->insertionAllowed(false))
         return;
     FileRequest request;
     request.kind = FileRequest::OpenMany;

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void insertFromDisk();
     void removableDisc_data();
     void removableDisc();
+    void refusedBeforeDialog_data();
+    void refusedBeforeDialog();
     void copy();
 };
 
@@ -200,6 +202,52 @@ void tst_frmImagem::removableDisc()
     // "REMOVER" is off unless set: the disc keeps its files.
     QVERIFY(QFileInfo::exists(files[0]) && QFileInfo::exists(files[1]));
     QCOMPARE(messages.texts(), QStringList());
+}
+
+void tst_frmImagem::refusedBeforeDialog_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("disc");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<int>("permission");
+    QTest::addColumn<QString>("message");
+    const QString signedText = "O exame já está assinado, portanto não será possível modificá-lo";
+    for (const QString &e : TestDatabases::engines()) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
+        };
+        row("insert, signed") << false << true << 2 << signedText;
+        row("insert, no permission") << false << false << 0 << "Usuário não tem permissão para inserir imagens.";
+        row("disc, signed") << true << true << 2 << signedText;
+    }
+}
+
+// A refused insertion shows why and opens no dialog.
+void tst_frmImagem::refusedBeforeDialog()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, disc);
+    QFETCH(bool, isSigned);
+    QFETCH(int, permission);
+    QFETCH(QString, message);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    clinic.examRow(E, "P77");
+    ScriptedMessageService messages;
+    ExamImageOperations images(fresh.db(), clinic.context(isSigned, permission));
+    frmImagem window(&images, nullptr, {});
+    int dialogs = 0;
+    window.setFileChooser([&](const frmImagem::FileRequest &) {
+        ++dialogs;
+        return QStringList();
+    });
+
+    if (disc)
+        window.DiscoRemovivel();
+    else
+        window.Inserir();
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(messages.texts(), QStringList{message});
 }
 
 void tst_frmImagem::copy()
