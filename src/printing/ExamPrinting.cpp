@@ -179,6 +179,7 @@ ReportOptions ExamPrinting::Configura_Layout_Printer(bool *ok)
     options.imageBorder = yes(column(r, QStringLiteral("Imagem_Borda")), false);
     options.diagnosisPageBreak = yes(column(r, QStringLiteral("Diagnóstico_PageBreak")), false);
     options.printStageTitles = yes(column(r, QStringLiteral("Titulo_Imprimir")), true);
+    m_pdfLogo = yes(column(r, QStringLiteral("PDF_Logotipo_Habilitar")), false) && yes(column(r, QStringLiteral("PDF_Logotipo")), false);
     const QVariant border = column(r, QStringLiteral("Titulo_ID_Borda"));
     options.stageTitleBorder = border.isNull() ? 3 : border.toInt();
     if (ok)
@@ -417,6 +418,8 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, int action, int
             Messages::show(QStringLiteral("Não foi possível criar a pasta '") + m_context.pdfFolder + QStringLiteral("'."), Attention);
             return false;
         }
+        if (m_pdfLogo)
+            job->setPrintLogo(true);
         const QString path = PrintJob::pdfFileName(m_context.pdfFolder, examNumber, page);
         if (!job->exportPdf(path, &error)) {
             Messages::show(error, Attention);

@@ -91,6 +91,7 @@ private:
     std::unique_ptr<ExamStatus> m_status;
     std::function<bool(PrintJob &)> m_preview;
     std::function<void(const QString &, const QString &)> m_afterPdf;
+    bool m_pdfLogo = false;   // the clinic prints the logo on every PDF page
     QSqlRecord m_printSettings;
     bool m_printSettingsRead = false;
     QStringList m_written;

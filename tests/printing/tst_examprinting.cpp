@@ -329,6 +329,44 @@ private Q_SLOTS:
         QCOMPARE(printer, QStringLiteral("Laser2"));
         QVERIFY(messages.shown().isEmpty());
     }
+
+    // The logo follows the user's choice for the layout's kind, and the
+    // clinic's PDF logo option puts it on every PDF page.
+    void logoOnPdfPages_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("userLogo");
+        QTest::addColumn<bool>("pdfLogo");
+        QTest::addColumn<int>("pictures");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(":user's logo"))) << engine << true << false << 2;
+            QTest::newRow(qPrintable(engine + QStringLiteral(":no logo"))) << engine << false << false << 1;
+            QTest::newRow(qPrintable(engine + QStringLiteral(":clinic's PDF logo"))) << engine << false << true << 2;
+        }
+    }
+    void logoOnPdfPages()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, userLogo);
+        QFETCH(bool, pdfLogo);
+        QFETCH(int, pictures);
+        if (!haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdfimages (poppler-utils) is needed");
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Padrão_Laudo (ID_Clinica, Diagnóstico, Responsável, PDF_Logotipo_Habilitar, PDF_Logotipo) "
+                                                "VALUES (1, 1, 1, 1, ?)"),
+                             {pdfLogo ? 1 : 0}));
+        ExamPrinting::Context context = m_context;
+        context.logoPath = m_context.signaturesFolder + QStringLiteral("ana.png");
+        ExamPrinting printing(db, context);
+        ScriptedMessageService messages;
+        QVERIFY(printing.setLogoOption(false, userLogo));
+        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(pdfImageCount(m_context.pdfFolder + Exam + QStringLiteral("_01.pdf")), pictures);
+    }
 };
 
 QTEST_MAIN(tst_ExamPrinting)
