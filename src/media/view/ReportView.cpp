@@ -5,6 +5,7 @@
 #include "pages/ZazudUroduLayouts.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString ReportView::ThumbnailMimeType = QStringLiteral("application/x-vellumar-thumbnail");
 
@@ -112,7 +115,23 @@ public:
         return {0, 0};
     }
 
+    // Pages fill the width of the view.
+    void fitWidth()
+    {
+        const double width = scene()->sceneRect().width();
+        if (width <= 0)
+            return;
+        const double scale = std::clamp((viewport()->width() - 4) / width, 0.2, 6.0);
+        setTransform(QTransform::fromScale(scale, scale));
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QGraphicsView::resizeEvent(event);
+        fitWidth();
+    }
+
     void mousePressEvent(QMouseEvent *event) override
     {
         const auto [page, slot] = slotAt(event->position().toPoint());
@@ -283,6 +302,7 @@ ReportView::ReportView(QWidget *parent)
     split->addWidget(m_stageGrid);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setSizes({750, 250});
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
@@ -865,13 +885,16 @@ void ReportView::rebuild()
         top += geometry.page.height() + kPageGap;
     }
     m_scene->setSceneRect(m_scene->itemsBoundingRect().adjusted(-kPageGap, -kPageGap, kPageGap, kPageGap));
+    m_view->fitWidth();
     refreshControls();
 }
 
-QPoint ReportView::slotCentre(int page, int slot) const
+QPoint ReportView::revealSlot(int page, int slot)
 {
     for (QGraphicsItem *item : m_scene->items())
-        if (item->data(kPageRole).toInt() == page && item->data(kSlotRole).toInt() == slot)
+        if (item->data(kPageRole).toInt() == page && item->data(kSlotRole).toInt() == slot) {
+            m_view->ensureVisible(item, 4, 4);
             return m_view->mapFromScene(item->sceneBoundingRect().center());
+        }
     return {-1, -1};
 }

@@ -93,8 +93,9 @@ public:
     void trigger(Action action);
     QAbstractButton *button(Action action) const;
     QGraphicsView *pageView() const;
-    // Centre of a slot in the page view's viewport coordinates.
-    QPoint slotCentre(int page, int slot) const;
+    // Scrolls a slot into sight and returns its centre in the page view's
+    // viewport coordinates; (-1, -1) when there is no such slot.
+    QPoint revealSlot(int page, int slot);
 
     const ReportCanvas::State &state() const { return m_state; }
     // The screen-layout type given at start (or through Resolucao).

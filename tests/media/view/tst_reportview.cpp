@@ -267,8 +267,7 @@ void TestReportView::dragSaveReload()
     QVERIFY(!view.isChanged());
 
     dragged = strip.at(0).path;
-    view.pageView()->centerOn(0, 0);
-    const QPoint second = view.slotCentre(1, 2);
+    const QPoint second = view.revealSlot(1, 2);
     QVERIFY(view.pageView()->viewport()->rect().contains(second));
     QVERIFY(dropAt(view, second, dragged));
     dragged = strip.at(1).path;
@@ -356,8 +355,7 @@ void TestReportView::lockedArrangement()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy drops(&laudo, &clsLaudo::ImagemDragDrop);
 
-    view.pageView()->centerOn(0, 0);
-    QVERIFY(!dropAt(view, view.slotCentre(1, 2), QStringLiteral("/img/b.jpg")));
+    QVERIFY(!dropAt(view, view.revealSlot(1, 2), QStringLiteral("/img/b.jpg")));
     QVERIFY(!view.dropThumbnail(1, 2));
     laudo.DragDropTrocarImagem(1, QStringLiteral("Imagem2"), QStringLiteral("/img/b.jpg"));
     laudo.adicionarImagemnoDuploClick(QStringLiteral("/img/b.jpg"));
@@ -371,7 +369,7 @@ void TestReportView::lockedArrangement()
     QVERIFY(!view.button(ReportView::Action::AddPage)->isEnabled());
 
     view.setArrangementLocked(false);
-    QVERIFY(dropAt(view, view.slotCentre(1, 2), QStringLiteral("/img/b.jpg")));
+    QVERIFY(dropAt(view, view.revealSlot(1, 2), QStringLiteral("/img/b.jpg")));
     QCOMPARE(drops.count(), 1);
     QCOMPARE(drops.first().at(1).toString(), QStringLiteral("Imagem2"));
 }
@@ -412,6 +410,8 @@ void TestReportView::buttons()
     QCOMPARE(view.button(A::Sign)->isEnabled(), maySign);
     QCOMPARE(view.button(A::RecordCd)->isEnabled(), mayRecordCd);
     QCOMPARE(view.resolution(), 1);
+    QCOMPARE(view.button(A::Print)->text(), QStringLiteral("Imprimir"));
+    QCOMPARE(view.button(A::RecordCd)->text(), QStringLiteral("Gravar CD"));
 
     QSignalSpy print(&laudo, &clsLaudo::Imprimir);
     QSignalSpy preview(&laudo, &clsLaudo::PreVisualizar);
@@ -490,11 +490,10 @@ void TestReportView::selectionAndStages()
                                  false);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.pageView()->centerOn(0, 0);
     QSignalSpy selected(&laudo, &clsLaudo::ImagemSelecionada);
-    QTest::mouseClick(view.pageView()->viewport(), Qt::LeftButton, Qt::NoModifier, view.slotCentre(1, 1));
+    QTest::mouseClick(view.pageView()->viewport(), Qt::LeftButton, Qt::NoModifier, view.revealSlot(1, 1));
     QCOMPARE(selected.count(), 0);
-    QTest::mouseClick(view.pageView()->viewport(), Qt::LeftButton, Qt::NoModifier, view.slotCentre(1, 2));
+    QTest::mouseClick(view.pageView()->viewport(), Qt::LeftButton, Qt::NoModifier, view.revealSlot(1, 2));
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.first().at(0).toString(), QStringLiteral("24000001AP002.jpg"));
 
