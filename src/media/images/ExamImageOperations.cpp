@@ -225,7 +225,7 @@ bool ExamImageOperations::copyInto(const QString &source, const QString &target)
     Messages::show(Messages::errorText(QStringLiteral("Ao salvar a imagem '%1' como '%2', ocorreu o seguinte erro:")
                                            .arg(source, target),
                                        file.error(), file.errorString()),
-                   QString());
+                   QStringLiteral(""));
     return false;
 }
 

@@ -147,14 +147,17 @@ void tst_ExamImageOperations::insertRefused_data()
     QTest::addColumn<int>("permission");
     QTest::addColumn<bool>("sourceExists");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    const QString attention = QStringLiteral("Atenção!");
     for (const QString &e : TestDatabases::engines()) {
         auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e;
         };
-        row("no exam") << QString() << false << 2 << true << "Nenhum exame ativo.";
-        row("signed exam") << E << true << 2 << true << kSigned;
-        row("no permission") << E << false << 0 << true << "Usuário não tem permissão para inserir imagens.";
-        row("missing source") << E << false << 2 << false << "Ao salvar a imagem '";
+        row("no exam") << QString() << false << 2 << true << "Nenhum exame ativo." << attention;
+        row("signed exam") << E << true << 2 << true << kSigned << attention;
+        row("no permission") << E << false << 0 << true << "Usuário não tem permissão para inserir imagens." << attention;
+        // The file system's refusal comes without a title.
+        row("missing source") << E << false << 2 << false << "Ao salvar a imagem '" << QString("");
     }
 }
 
@@ -167,6 +170,7 @@ void tst_ExamImageOperations::insertRefused()
     QFETCH(int, permission);
     QFETCH(bool, sourceExists);
     QFETCH(QString, message);
+    QFETCH(QString, title);
     VL_FRESH_DB(fresh, engine);
     VL_IMAGE_CLINIC(clinic, fresh);
     ScriptedMessageService messages;
@@ -178,6 +182,7 @@ void tst_ExamImageOperations::insertRefused()
     QVERIFY(!images.insertFromDisk(QString(), source));
     QCOMPARE(messages.shown().size(), 1);
     QVERIFY2(messages.lastText().startsWith(message), qPrintable(messages.lastText()));
+    QCOMPARE(messages.shown().first().title, title);
     QVERIFY(ImageClinic::filesIn(clinic.images()).isEmpty());
     QCOMPARE(clinic.imageRows(), 0);
     QCOMPARE(clinic.scalar("SELECT COUNT(*) FROM Exame_Página").toInt(), 0);
