@@ -87,6 +87,8 @@ private Q_SLOTS:
     void replaces();
     void videoThenStill_data();
     void videoThenStill();
+    void noFreeName_data();
+    void noFreeName();
 };
 
 void tst_ExamFrameSink::capture_data()
@@ -307,6 +309,34 @@ void tst_ExamFrameSink::videoThenStill()
     QCOMPARE(clinic.scalar("SELECT Video FROM Exame_Imagem WHERE ID_Imagem = ?", {video.id}).toInt(), 0);
     QVERIFY(!QFileInfo::exists(clip));
     QCOMPARE(ImageClinic::formatOf(video.fullPath), QByteArray("jpeg"));
+}
+
+void tst_ExamFrameSink::noFreeName_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// With 001 to 999 all taken the capture is refused: "999" is not written over.
+void tst_ExamFrameSink::noFreeName()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    Capture c(clinic);
+    for (int n = 1; n <= 999; ++n) {
+        QFile file(c.images() + E + QStringLiteral("%1.jpg").arg(n, 3, 10, QLatin1Char('0')));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    c.controller.startLive();
+
+    c.controller.saveToExam(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.controller.stillPending(), 5000);
+    QCOMPARE(c.f.messages->texts(), QStringList{"Não há mais nomes livres para as imagens deste exame."});
+    QCOMPARE(QFileInfo(c.images() + E + "999.jpg").size(), 0);
+    QCOMPARE(ImageClinic::filesIn(c.images()).size(), 999);
+    QCOMPARE(clinic.imageRows(), 0);
+    QVERIFY(c.stored.isEmpty());
 }
 
 QTEST_MAIN(tst_ExamFrameSink)
