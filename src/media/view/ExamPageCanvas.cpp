@@ -18,6 +18,8 @@ ExamPageCanvas::ExamPageCanvas(clsLaudo *laudo, ReportView *view, StripSelection
     , m_strip(strip)
     , m_prompt([](const ExamStripImages::BackupDisc &request) { return frmBackUp::ask(request); })
 {
+    m_loader = new ThumbnailLoader(this);
+    connect(m_loader, &ThumbnailLoader::pictureReady, this, &ExamPageCanvas::onPicture);
     connect(laudo, &clsLaudo::ImagemDragDrop, this, &ExamPageCanvas::onDrop);
     connect(laudo, &clsLaudo::ImagemSelecionada, this, &ExamPageCanvas::onSelected);
 }
@@ -64,21 +66,28 @@ bool ExamPageCanvas::openExam(const QString &examNumber, bool examSigned, bool m
     m_signed = examSigned;
     m_mayChangeSigned = mayChangeAfterSigning;
     m_dragged = -1;
+    m_loader->load(QString());
+    m_pending = 0;
     m_strip->clear();
 
     // The strip first: the pages list the images the strip shows.
     QString xml;
     if (!ExamStripImages::build(m_setup.db, examNumber, m_setup.folders, m_prompt, &xml))
         return false;
-    ThumbnailLoader loader;
     const StripSelection::Grid grid = StripSelection::grid(m_setup.stripSize, m_setup.resolutionType);
-    loader.setThumbnailSize(grid.thumbnail.isValid() ? grid.thumbnail : QSize(100, 75));
-    loader.setPlaceholderFile(ExamStripImages::placeholderPath(m_setup.folders));
-    if (!loader.load(xml))
+    const QSize size = grid.thumbnail.isValid() ? grid.thumbnail : QSize(100, 75);
+    m_loader->setThumbnailSize(size);
+    m_loader->setPlaceholderFile(ExamStripImages::placeholderPath(m_setup.folders));
+    if (!m_loader->load(xml))
         return false;
-    loader.decodeAll();
-    for (int i = 0; i < loader.count(); ++i)
-        m_strip->setThumbnail(i, loader.picture(i), loader.tag(i));
+    // The pages need only the tags; the pictures follow.
+    QImage blank(size, QImage::Format_RGB32);
+    blank.fill(QColor(64, 64, 64));
+    for (int i = 0; i < m_loader->count(); ++i)
+        m_strip->setThumbnail(i, blank, m_loader->tag(i));
+    m_pending = m_loader->count();
+    if (m_pending > 0)
+        m_loader->start();
     m_strip->adjust(m_setup.stripSize, m_setup.resolutionType);
 
     if (m_view)
@@ -86,8 +95,24 @@ bool ExamPageCanvas::openExam(const QString &examNumber, bool examSigned, bool m
     return ExamPages(m_setup.db, context()).Carrega_Pagina_Flash(*m_laudo, stripImages());
 }
 
+void ExamPageCanvas::onPicture(int index)
+{
+    // The thumbnail may have moved in the strip, or had its id renewed by a
+    // save, since: found by its path.
+    const QString path = m_loader->entry(index).tagPath;
+    for (int slot = 0; slot < m_strip->count(); ++slot)
+        if (m_strip->hasPicture(slot) && BasVellumar::ImageTagField(m_strip->tag(slot), QStringLiteral("PATH")) == path) {
+            m_strip->setThumbnail(slot, m_loader->picture(index), m_strip->tag(slot));
+            break;
+        }
+    if (m_pending > 0 && --m_pending == 0)
+        Q_EMIT picturesReady();
+}
+
 void ExamPageCanvas::closeExam()
 {
+    m_loader->load(QString());
+    m_pending = 0;
     m_exam.clear();
     m_dragged = -1;
     m_strip->clear();

@@ -38,8 +38,10 @@ public:
     // The backup-disc prompt; frmBackUp::ask unless a caller sets another.
     void setDiscPrompt(ExamStripImages::DiscPrompt prompt);
 
-    // Exame_Imagem_Carregar then Carrega_Página_Flash. False after the
-    // failure was shown.
+    // Exame_Imagem_Carregar then Carrega_Página_Flash. The thumbnails hold
+    // their tags at once and a blank picture until the loader has decoded
+    // them in the background (picturesReady() then). False after the failure
+    // was shown.
     bool openExam(const QString &examNumber, bool examSigned, bool mayChangeAfterSigning);
     QString examNumber() const { return m_exam; }
     void closeExam();
@@ -51,6 +53,9 @@ public:
     // false when a needed save failed, so the workspace stays on the exam.
     bool leaveExam(bool addingNewExam = false);
 
+    // Whether every thumbnail of the open exam has its decoded picture.
+    bool picturesDone() const { return m_pending == 0; }
+
     // The strip's thumbnails as the page logic knows them.
     QList<ExamPages::StripImage> stripImages() const;
     // Double click on a thumbnail while the report tab shows.
@@ -58,7 +63,11 @@ public:
     // Pressing a thumbnail and moving: this one is being dragged.
     void startDrag(int stripSlot);
 
+signals:
+    void picturesReady();
+
 private:
+    void onPicture(int index);
     void onDrop(int page, const QString &slot);
     void onSelected(const QString &name);
     void refreshTags(const QHash<qint64, qint64> &newIds);
@@ -76,4 +85,6 @@ private:
     bool m_signed = false;
     bool m_mayChangeSigned = false;
     int m_dragged = -1;
+    ThumbnailLoader *m_loader = nullptr;
+    int m_pending = 0;
 };

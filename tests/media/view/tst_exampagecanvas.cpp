@@ -150,6 +150,12 @@ void TestExamPageCanvas::arrangeLeaveReturn()
         Workspace w(f);
         QVERIFY(w.images.openExam(kExam, false, false));
         QCOMPARE(w.strip.count(), 8);
+        // The pictures arrive after the tags, decoded at thumbnail size.
+        QTRY_VERIFY(w.images.picturesDone());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(w.strip.picture(i).size(), QSize(100, 75));
+            QVERIFY(qAbs(w.strip.picture(i).pixelColor(50, 37).green() - QColor(Qt::darkGreen).green()) < 12);
+        }
         QCOMPARE(w.images.stripImages().size(), 3);
         QVERIFY(w.view.isNewExam());
         QCOMPARE(w.view.pageLayout(1), 2);
