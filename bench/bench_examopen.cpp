@@ -1,7 +1,7 @@
-// Opening an exam with 40 stored 1920x1080 JPEGs: the strip's images text
-// read from the database, every thumbnail decoded by ThumbnailLoader at the
-// strip's thumbnail size (100x75 on screen type 1) and put in the strip, and
-// the pages handed to clsLaudo; against libjpeg-turbo decoding the same files
+// Opening an exam with 40 stored 1920x1080 JPEGs through ExamPageCanvas: the
+// strip's images text read from the database, the pages handed to clsLaudo,
+// and every thumbnail decoded by ThumbnailLoader at the strip's thumbnail size
+// (100x75 on screen type 1) and put in the strip; against libjpeg-turbo decoding the same files
 // with DCT scaling (tjDecompress2 at the smallest scale that still covers the
 // thumbnail) and a smooth reduction to the same size, in the same run.
 //
@@ -12,11 +12,13 @@
 #include "pages/clsLaudo.h"
 #include "schema/SchemaBuilder.h"
 #include "SettingsStore.h"
+#include "view/ExamPageCanvas.h"
 #include "view/ExamStripImages.h"
 #include "view/StripSelection.h"
 #include "view/ThumbnailLoader.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -96,27 +98,27 @@ Clinic &clinic()
 void BM_VellumarExamOpen(benchmark::State &state)
 {
     Clinic &c = clinic();
+    ExamPageCanvas::Setup setup;
+    setup.db = c.db;
+    setup.folders = c.folders;
+    setup.userId = 1;
+    setup.resolutionType = 1;
+    setup.stripSize = 0;
     for (auto _ : state) {
-        QString xml;
-        if (!ExamStripImages::build(c.db, kExam, c.folders, {}, &xml)) {
-            state.SkipWithError("images text");
+        clsLaudo laudo(c.settings.get());
+        StripSelection strip;
+        ExamPageCanvas exam(&laudo, nullptr, &strip);
+        exam.setSetup(setup);
+        exam.setDiscPrompt({});
+        QEventLoop loop;
+        QObject::connect(&exam, &ExamPageCanvas::picturesReady, &loop, &QEventLoop::quit);
+        if (!exam.openExam(kExam, false, false)) {
+            state.SkipWithError("open");
             return;
         }
-        ThumbnailLoader loader;
-        loader.setThumbnailSize(kThumbnail);
-        loader.load(xml);
-        loader.decodeAll();
-        StripSelection strip;
-        strip.adjust(0, 1);
-        QList<ExamPages::StripImage> images;
-        for (int i = 0; i < loader.count(); ++i) {
-            strip.setThumbnail(i, loader.picture(i), loader.tag(i));
-            images << ExamPages::StripImage{loader.entry(i).id, loader.entry(i).tagPath};
-        }
-        clsLaudo laudo(c.settings.get());
-        ExamPages pages(c.db, {kExam, 1, c.folders.images, QString()});
-        pages.Carrega_Pagina_Flash(laudo, images);
-        benchmark::DoNotOptimize(strip.count());
+        if (!exam.picturesDone())
+            loop.exec();
+        benchmark::DoNotOptimize(strip.picture(kImages - 1).constBits());
     }
     state.SetItemsProcessed(state.iterations() * kImages);
 }
