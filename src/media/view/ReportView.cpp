@@ -30,10 +30,10 @@
 #include <algorithm>
 
 const QString ReportView::ThumbnailMimeType = QStringLiteral("application/x-vellumar-thumbnail");
+const QString ReportView::SlotMimeType = QStringLiteral("application/x-vellumar-slot");
 
 namespace {
 
-const QString kSlotMimeType = QStringLiteral("application/x-vellumar-slot");
 constexpr double kPageGap = 12.0;       // millimetres between pages
 constexpr double kPixelsPerMm = 3.0;    // slot pictures are decoded at this density
 constexpr int kPageRole = 1;
@@ -154,7 +154,7 @@ protected:
             && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()
             && !m_owner->slotPaths(m_pressPage).value(m_pressSlot - 1).isEmpty()) {
             auto *mime = new QMimeData;
-            mime->setData(kSlotMimeType, QStringLiteral("%1,%2").arg(m_pressPage).arg(m_pressSlot).toLatin1());
+            mime->setData(ReportView::SlotMimeType, QStringLiteral("%1,%2").arg(m_pressPage).arg(m_pressSlot).toLatin1());
             auto *drag = new QDrag(this);
             drag->setMimeData(mime);
             m_pressSlot = 0;
@@ -177,7 +177,7 @@ protected:
 
     bool accepts(const QMimeData *mime) const
     {
-        return m_owner->editable() && (mime->hasFormat(ReportView::ThumbnailMimeType) || mime->hasFormat(kSlotMimeType));
+        return m_owner->editable() && (mime->hasFormat(ReportView::ThumbnailMimeType) || mime->hasFormat(ReportView::SlotMimeType));
     }
 
     void dragEnterEvent(QDragEnterEvent *event) override
@@ -204,8 +204,8 @@ protected:
             return;
         }
         bool done = false;
-        if (event->mimeData()->hasFormat(kSlotMimeType)) {
-            const QList<QByteArray> from = event->mimeData()->data(kSlotMimeType).split(',');
+        if (event->mimeData()->hasFormat(ReportView::SlotMimeType)) {
+            const QList<QByteArray> from = event->mimeData()->data(ReportView::SlotMimeType).split(',');
             if (from.size() == 2)
                 done = m_owner->moveImage(from.at(0).toInt(), from.at(1).toInt(), page, slot);
         } else {

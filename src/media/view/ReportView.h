@@ -36,6 +36,8 @@ class ReportView : public QWidget, public ReportCanvas
 public:
     // A thumbnail dragged from the image strip carries its tag under this type.
     static const QString ThumbnailMimeType;
+    // A placed image dragged to another slot carries "page,slot" under this type.
+    static const QString SlotMimeType;
 
     enum class Action { Print, Preview, PrinterSetup, Sign, Ready, RecordCd, AddPage, RemovePage };
 

@@ -56,11 +56,12 @@ QStringList column(const QSqlDatabase &db, const QString &sql, const QVariantLis
     return out;
 }
 
-// A strip thumbnail let go over a point of the page view, as Qt delivers it.
-bool dropAt(ReportView &view, const QPoint &pos, const QString &tag)
+// A strip thumbnail (or a placed image) let go over a point of the page view,
+// as Qt delivers it.
+bool dropAt(ReportView &view, const QPoint &pos, const QString &tag, const QString &type = ReportView::ThumbnailMimeType)
 {
     QMimeData mime;
-    mime.setData(ReportView::ThumbnailMimeType, tag.toUtf8());
+    mime.setData(type, tag.toUtf8());
     QWidget *viewport = view.pageView()->viewport();
     QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &enter);
@@ -368,10 +369,20 @@ void TestReportView::lockedArrangement()
     QCOMPARE(view.document(), loaded);
     QVERIFY(!view.button(ReportView::Action::AddPage)->isEnabled());
 
+    QVERIFY(!dropAt(view, view.revealSlot(1, 2), QStringLiteral("1,1"), ReportView::SlotMimeType));
+    QCOMPARE(view.document(), loaded);
+
     view.setArrangementLocked(false);
     QVERIFY(dropAt(view, view.revealSlot(1, 2), QStringLiteral("/img/b.jpg")));
     QCOMPARE(drops.count(), 1);
     QCOMPARE(drops.first().at(1).toString(), QStringLiteral("Imagem2"));
+    // A placed image dragged to another slot moves there; dropped beside the pages, nowhere.
+    QVERIFY(dropAt(view, view.revealSlot(1, 2), QStringLiteral("1,1"), ReportView::SlotMimeType));
+    QCOMPARE(view.document(),
+             doc(QStringLiteral("<layout id='2'><obj caminho='UNDEFINED'/><obj caminho='/img/a.jpg'/></layout><layout id='11'></layout>")));
+    view.revealSlot(1, 1);
+    QVERIFY(!dropAt(view, QPoint(1, 1), QStringLiteral("1,2"), ReportView::SlotMimeType));
+    QCOMPARE(view.slotPaths(1).value(1), QStringLiteral("/img/a.jpg"));
 }
 
 void TestReportView::buttons_data()
