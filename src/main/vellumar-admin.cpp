@@ -1,6 +1,6 @@
 #include "admin/AdminCommand.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace {
 int usage(QTextStream &out)
@@ -14,7 +14,11 @@ int usage(QTextStream &out)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Printing lays out text, which needs a GUI application; the commands
+    // run headless unless a platform was asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumar"));
     QCoreApplication::setApplicationName(QStringLiteral("Vellumar"));
     QTextStream out(stdout), err(stderr);

@@ -185,6 +185,9 @@ T exame()
                 "PVProcedenciaPermitirVisualizar", "PVRequisitanteEmailAvisar", "PVRequisitantePermitirVisualizar"})
         .memo({"Consulta_Histórico", "Consulta_Diagnósticos_Presumíveis"})
         .integer({"ID_Usuário"})
+        // The report's diagnosis (RTF) and its morphology and topography codes.
+        .memo({"Diagnóstico"})
+        .text({"Num_Morfologia", "Num_Topografia"})
         // The exam list orders by date then number; searches by patient,
         // type, flags and the registries an exam points to.
         .index({"Data_Exame", "Número_Exame"})
