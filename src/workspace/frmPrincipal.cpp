@@ -9,6 +9,8 @@
 #include "ExamListQuery.h"
 #include "ExamPatient.h"
 #include "ExamRemoval.h"
+#include "ExamWriter.h"
+#include "NewExam.h"
 #include "MessageService.h"
 #include "Session.h"
 #include "SettingsStore.h"
@@ -23,6 +25,8 @@
 #include "login/Permissions.h"
 #include "patients/PatientRecord.h"
 #include "patients/frmPaciente.h"
+#include "stages/StageWindow.h"
+#include "stages/frmEtapas.h"
 #include "startup/DisplaySettings.h"
 #include "startup/ServerSession.h"
 
@@ -46,6 +50,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSizePolicy>
+#include <QStackedWidget>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -263,6 +268,7 @@ void frmPrincipal::buildControls()
     Cancelar->setEnabled(false);
     Remover = new QPushButton(cadastro);
     Remover->setObjectName(QStringLiteral("Remover"));
+    connect(Novo, &QPushButton::clicked, this, &frmPrincipal::onNovoClicked);
     connect(Cancelar, &QPushButton::clicked, this, &frmPrincipal::onCancelarClicked);
     connect(Remover, &QPushButton::clicked, this, &frmPrincipal::onRemoverClicked);
 
@@ -371,9 +377,18 @@ void frmPrincipal::buildControls()
     page->addLayout(left, 1);
     page->addLayout(right, 3);
 
+    // The workspace and, in its place while a report is written, the stage window.
+    m_workspace = new QWidget(this);
+    m_workspace->setObjectName(QStringLiteral("workspaceArea"));
+    auto *workspace = new QVBoxLayout(m_workspace);
+    workspace->setContentsMargins(0, 0, 0, 0);
+    workspace->addLayout(top);
+    workspace->addWidget(CtlTab1, 1);
+    m_stageArea = new QStackedWidget(this);
+    m_stageArea->setObjectName(QStringLiteral("stageArea"));
+    m_stageArea->addWidget(m_workspace);
     auto *main = new QVBoxLayout(this);
-    main->addLayout(top);
-    main->addWidget(CtlTab1, 1);
+    main->addWidget(m_stageArea, 1);
 
     connect(CtlTab1, &QTabWidget::currentChanged, this, &frmPrincipal::onTabChanged);
     connect(btnSair, &QToolButton::clicked, this, &frmPrincipal::onExitClicked);
@@ -891,8 +906,7 @@ void frmPrincipal::Botões_Enabled(bool browsing)
         Remover->setEnabled(false);
         Cancelar->setEnabled(p == Permissions::Full);
     }
-    // Starting a new exam and saving arrive with the creation of exams.
-    Novo->setEnabled(false);
+    Novo->setEnabled(p == Permissions::Full);
     setListControlsEnabled(browsing);
 }
 
@@ -1072,6 +1086,16 @@ void frmPrincipal::onFieldUpdated(const QString &name, const QVariant &value)
         return;
     const QString field = name.toUpper();
     const bool adding = rsExame()->editMode() == Recordset::EditMode::AddNew;
+    if (field == QLatin1String("TIPO_EXAME")) {
+        if (adding)
+            onTypeChosen(value.toInt());
+        return;
+    }
+    if (field == QStringLiteral("NÚMERO_EXAME")) {
+        if (adding && !m_settingNumber)
+            onNumberTyped(value.toString());
+        return;
+    }
     if (field == QLatin1String("ATLAS") || field == QLatin1String("SAIR_IMPRESSO") || field == QStringLiteral("SAIR_EMAILPROCEDÊNCIA")
         || field == QLatin1String("SAIR_EMAILREQUISITANTE") || field == QLatin1String("SAIR_SITE")
         || field == QLatin1String("SAIR_EMAILPACIENTE")) {
@@ -1346,6 +1370,9 @@ void frmPrincipal::onTabChanged(int index)
 
 void frmPrincipal::onKeyRelease(int key)
 {
+    // The stage window takes its own keys while it is shown.
+    if (stageWindow())
+        return;
     switch (key) {
     case Qt::Key_F2:
         DBCombo_Exame->setFocus();
@@ -1354,9 +1381,10 @@ void frmPrincipal::onKeyRelease(int key)
         CtlTab1->setCurrentIndex(TabCadastro);
         break;
     case Qt::Key_F4:
-        // The stage window opens from here once the stages are written here.
         if (isEditing())
             Messages::show(st(2617), st(100));
+        else
+            frmEtapasAbrir(0);
         break;
     case Qt::Key_F6:
     case Qt::Key_F7: {
@@ -1445,7 +1473,7 @@ void frmPrincipal::closeEvent(QCloseEvent *event)
 
 void frmPrincipal::onExitClicked()
 {
-    if (m_animating)
+    if (m_animating || !leaveStages())
         return;
     if (isEditing()) {
         Messages::show(st(177), st(100));
@@ -1497,7 +1525,7 @@ void frmPrincipal::onTimer1()
 
 void frmPrincipal::onLogOffClicked()
 {
-    if (m_animating)
+    if (m_animating || !leaveStages())
         return;
     if (isEditing()) {
         Messages::show(st(177), st(100));
@@ -1514,4 +1542,315 @@ void frmPrincipal::onLogOffClicked()
         m_tabGuard = false;
     }
     SettingsStore().setText(SettingKeys::PreferredLayout, ctlPreferidos1->layoutName());
+}
+
+// --- New exams and saving ------------------------------------------------------
+
+bool frmPrincipal::addingNewExam() const
+{
+    const Recordset *exam = rsExame();
+    return exam && exam->editMode() == Recordset::EditMode::AddNew;
+}
+
+void frmPrincipal::onNovoClicked()
+{
+    if (permission(QStringLiteral("CadastrarExames")) != Permissions::Full) {
+        Messages::warn(QStringLiteral("Usuário não tem permissão para cadastrar exames."));
+        return;
+    }
+    if (isEditing())
+        saveExam();
+    else
+        startNewExam();
+}
+
+void frmPrincipal::showRefusal(const QString &text, const QString &title, const QString &field)
+{
+    Messages::show(text, title.isEmpty() ? st(100) : title);
+    if (!field.isEmpty())
+        ctlPreferidos1->focusField(field);
+}
+
+void frmPrincipal::startNewExam()
+{
+    QStringList fields;
+    for (int i = 0; i < ctlPreferidos1->fieldCount(); ++i)
+        fields << ctlPreferidos1->fieldName(i);
+    if (!NewExam::missingLayoutFields(fields).isEmpty()) {
+        const NewExam::Refusal refusal = NewExam::layoutRefusal();
+        Messages::show(refusal.text, refusal.title);
+        return;
+    }
+    leaveCurrentExam();
+
+    frmPaciente window(this);
+    window.placeBelow(this);
+    window.exec();
+    const int patientId = window.Form_ID_Paciente();
+    if (patientId <= 0)
+        return;
+    PatientRecord patient;
+    if (!patient.load(patientId)) {
+        if (patient.hasError())
+            Messages::error(QStringLiteral("Ao ler o paciente, ocorreu o seguinte erro:"), patient.lastErrorNumber(),
+                            patient.lastErrorText());
+        else
+            Messages::show(QStringLiteral("Paciente não localizado."), QStringLiteral("Atenção!"));
+        return;
+    }
+
+    Recordset *exam = rsExame();
+    if (!exam->addNew()) {
+        Messages::error(QStringLiteral("Ao criar o exame, ocorreu o seguinte erro:"), exam->lastErrorNumber(), exam->lastErrorText());
+        return;
+    }
+    m_numberConfirmed = false;
+    Novo->setText(st(2262));
+    Botões_Enabled(false);
+    Habilitar_Alteração_Exame(true);
+    DBCombo_Exame->setEditText(QString());
+
+    // Every field locked but the type, which gives the number.
+    ctlPreferidos1->setFieldEnabled(QString(), false);
+    ctlPreferidos1->setFieldEnabled(QStringLiteral("Tipo_Exame"), true);
+    const QSqlDatabase db = ConnectionHolder::database(DataEnvironment::instance().sharedConnectionName());
+    SettingsStore store;
+    for (const auto &[field, value] : NewExam::defaults(db, patient, Session::current().currentUserId, store, QDate::currentDate())) {
+        setExamValue(field, value);
+        if (field == QStringLiteral("Convênio"))
+            BasVellumar::FilterConvenioPlans(ctlPreferidos1, value.toString(), false);
+    }
+    onListsAboutToOpen();
+    refreshBoundControls();
+    ctlPreferidos1->setChangedByUser(false);
+    ctlPreferidos1->focusField(QStringLiteral("Tipo_Exame"));
+    if (m_singleTypeMode && m_singleType >= 0) {
+        setExamValue(QStringLiteral("Tipo_Exame"), m_singleType);
+        onTypeChosen(m_singleType);
+    }
+}
+
+void frmPrincipal::cancelNewExam()
+{
+    if (Cancelar->isEnabled())
+        onCancelarClicked();
+}
+
+void frmPrincipal::onTypeChosen(int typeCode)
+{
+    if (typeCode <= 0)
+        return;
+    const QSqlDatabase db = ConnectionHolder::database(DataEnvironment::instance().sharedConnectionName());
+    // The type's mandatory fields must be fields of the panel.
+    if (typeCode != 4) {
+        QSqlError error;
+        const NewExam::Mandatory mandatory = NewExam::mandatoryFields(db, typeCode, &error);
+        for (const QString &field : mandatory.fields) {
+            if (ctlPreferidos1->fieldIndex(field.trimmed()) >= 0)
+                continue;
+            if (Messages::show(st(200), st(100), MessageService::Ok | MessageService::Cancel, MessageService::Icon::Question)
+                != MessageService::Ok) {
+                cancelNewExam();
+                return;
+            }
+            ctlPreferidos1->loadStandardLayout();
+            setExamValue(QStringLiteral("Tipo_Exame"), typeCode);
+            break;
+        }
+    }
+
+    QString error;
+    const QString number = NewExam::automaticNumber(db, typeCode, QDate::currentDate(), &error);
+    if (!error.isEmpty())
+        Messages::show(error, st(100));
+    if (!number.isEmpty()) {
+        setExamValue(QStringLiteral("Tipo_Exame"), typeCode);
+        onNumberTyped(number);
+    } else {
+        ctlPreferidos1->setFieldEnabled(QStringLiteral("Número_Exame"), true);
+        ctlPreferidos1->focusField(QStringLiteral("Número_Exame"));
+    }
+
+    QueryRunner quantity;
+    if (quantity.run(QStringLiteral("SELECT Tipo_QTD_CH FROM Exame_Tipo WHERE Código_Tipo = ?"), {typeCode})
+        && !quantity.scalar(0).isNull()) {
+        setExamValue(QStringLiteral("qtd_ch"), quantity.scalar(0));
+        onFieldValueChanged(QStringLiteral("qtd_ch"), quantity.scalar(0));
+    }
+}
+
+void frmPrincipal::onNumberTyped(const QString &typed)
+{
+    const int typeCode = ctlPreferidos1->value(QStringLiteral("Tipo_Exame")).toInt();
+    const QSqlDatabase db = ConnectionHolder::database(DataEnvironment::instance().sharedConnectionName());
+    const NewExam::NumberCheck check = NewExam::checkTypedNumber(db, typed, typeCode);
+    if (check.result != NewExam::NumberCheck::Result::Ok) {
+        if (check.result == NewExam::NumberCheck::Result::Failed)
+            Messages::error(check.refusal.text, 0, db.lastError().text());
+        else
+            Messages::show(check.refusal.text, check.refusal.title);
+        if (check.cancels()) {
+            cancelNewExam();
+            return;
+        }
+        if (!check.refusal.field.isEmpty())
+            ctlPreferidos1->focusField(check.refusal.field);
+        return;
+    }
+    if (typeCode == 2)
+        setExamValue(QStringLiteral("Sexo"), QStringLiteral("F"));
+    ctlPreferidos1->setFieldEnabled(QString(), true);
+    {
+        m_settingNumber = true;
+        setExamValue(QStringLiteral("Número_Exame"), check.number);
+        m_settingNumber = false;
+    }
+    ctlPreferidos1->setFieldEnabled(QStringLiteral("Número_Exame"), false);
+    ctlPreferidos1->setFieldEnabled(QStringLiteral("Tipo_Exame"), false);
+    m_numberConfirmed = true;
+    Campos_Tipo_Exame_Aplicar(typeCode);
+}
+
+void frmPrincipal::saveExam()
+{
+    BusyPointer busy;
+    ctlPreferidos1->commitEdits();
+    Recordset *exam = rsExame();
+    const bool adding = addingNewExam();
+    const int languageIndex = Session::current().languageIndex;
+    const QSqlDatabase db = ConnectionHolder::database(DataEnvironment::instance().sharedConnectionName());
+
+    NewExam::Panel panel;
+    for (int i = 0; i < ctlPreferidos1->fieldCount(); ++i) {
+        const QString name = ctlPreferidos1->fieldName(i).trimmed().toUpper();
+        if (!panel.contains(name))
+            panel.insert(name, NewExam::PanelField{ctlPreferidos1->value(i), ctlPreferidos1->isFieldUnlocked(i),
+                                                   ctlPreferidos1->fieldCaption(i)});
+    }
+    const int typeCode = panel.value(QStringLiteral("TIPO_EXAME")).value.toInt();
+    QSqlError error;
+    const NewExam::Mandatory mandatory = NewExam::mandatoryFields(db, typeCode, &error);
+    if (error.isValid()) {
+        Messages::error(QStringLiteral("Ao ler os campos obrigatórios, ocorreu o seguinte erro:"), 0, error.text());
+        return;
+    }
+    // A months-form age is written as the panel shows it.
+    QString age;
+    if (ExamFieldRules::FieldExameOK(QStringLiteral("Idade"), panel.value(QStringLiteral("IDADE")).value, languageIndex, &age)
+        && !age.isEmpty()) {
+        ctlPreferidos1->setValue(QStringLiteral("Idade"), age);
+        panel[QStringLiteral("IDADE")].value = age;
+    }
+    const bool confirmed = !adding || m_numberConfirmed;
+    const NewExam::Refusal refusal = NewExam::checkSave(panel, confirmed, mandatory, languageIndex, QDate::currentDate());
+    if (refusal.refused()) {
+        showRefusal(refusal.text, refusal.title, refusal.field);
+        return;
+    }
+
+    const NewExam::Values values = NewExam::rowValues(db, panel, adding, languageIndex);
+    QString number = panel.value(QStringLiteral("NÚMERO_EXAME")).value.toString().trimmed();
+    if (adding) {
+        // The row's own values first (patient, outputs, defaults), then the panel's.
+        NewExam::Values all;
+        for (const QString &field : exam->changedFields())
+            all << qMakePair(field, exam->value(field));
+        all << values;
+        all << qMakePair(QStringLiteral("ID_Usuário"), QVariant(Session::current().currentUserId));
+        const ConfigReader &config = ConfigReader::current();
+        const NewExam::Folders folders{config.value(QStringLiteral("ImagesFolder")), config.value(QStringLiteral("LocalVideoFolder")),
+                                       config.value(QStringLiteral("SpecialImagesFolder")),
+                                       config.value(QStringLiteral("ExamTypeImagesFolder"))};
+        const NewExam::Created created = NewExam::create(db, number, typeCode, Session::current().currentUserId, all, folders,
+                                                         QDate::currentDate());
+        for (const auto &[context, warning] : created.warnings)
+            Messages::error(context, warning.nativeErrorCode().toInt(), warning.text());
+        if (!created.ok) {
+            Messages::error(created.context, created.error.nativeErrorCode().toInt(), created.error.text());
+            return;
+        }
+        exam->cancelUpdate();
+    } else {
+        for (const auto &[field, value] : values) {
+            if (exam->hasField(field) && exam->value(field) != value)
+                exam->setValue(field, value);
+        }
+        if (!ExamWriter::Update_Exame(exam))
+            return;
+        number = exam->value(QStringLiteral("Número_Exame")).toString();
+    }
+
+    SettingsStore store;
+    const QVariant client = panel.value(QStringLiteral("ID_CLIENTE")).value;
+    if (!client.toString().trimmed().isEmpty())
+        store.setText(SettingKeys::LastClient, client.toString().trimmed());
+    const QVariant responsible = panel.value(QStringLiteral("PATOLOGISTA_RESPONSÁVEL")).value;
+    if (!responsible.toString().trimmed().isEmpty())
+        store.setText(SettingKeys::LastResponsiblePathologist, responsible.toString().trimmed());
+
+    Novo->setText(st(2062));
+    m_numberConfirmed = false;
+    {
+        Suppress quiet(m_suppressList);
+        BasVellumar::RequeryAndRebind(QStringLiteral("EXAME_LISTA"), rsExame_Lista());
+    }
+    if (!selectNumber(number)) {
+        // The criteria hide the new exam: the list goes back to every exam.
+        store.removeSection(QString::fromUtf8(ExamListQuery::CriteriaSection));
+        Exames_com_Critérios(true);
+        selectNumber(number);
+    }
+    m_currentNumber.clear();
+    DBList_Exame_Click(true);
+    Botões_Enabled(true);
+    if (adding) {
+        SettingsStore().setText(SettingKeys::LastExam, number);
+        if (Session::current().messagingAvailable && m_announcer)
+            m_announcer->announceNewExam(number);
+    }
+}
+
+// --- The stage window ----------------------------------------------------------
+
+frmEtapas *frmPrincipal::stageWindow() const
+{
+    return m_stages && m_stageArea->currentWidget() == m_stages ? m_stages : nullptr;
+}
+
+bool frmPrincipal::frmEtapasAbrir(int stageId)
+{
+    if (!frmEtapas::areaAllowed())
+        return false;
+    if (!hasExam() || m_currentNumber.isEmpty() || addingNewExam())
+        return false;
+    leaveCurrentExam();
+    if (!m_stages) {
+        m_stages = new frmEtapas(m_stageArea);
+        m_stages->setObjectName(QStringLiteral("frmEtapas"));
+        m_stageArea->addWidget(m_stages);
+        connect(m_stages, &frmEtapas::left, this, &frmPrincipal::onStagesLeft);
+    }
+    if (!m_stages->Iniciar(m_currentNumber, stageId))
+        return false;
+    m_stageArea->setCurrentWidget(m_stages);
+    return true;
+}
+
+bool frmPrincipal::leaveStages()
+{
+    if (!stageWindow())
+        return true;
+    return m_stages->Sair();
+}
+
+void frmPrincipal::onStagesLeft()
+{
+    if (m_stageArea->currentWidget() != m_stages)
+        return;
+    m_stageArea->setCurrentWidget(m_workspace);
+    // The stages may have written special fields of the exam: it is read again.
+    if (!m_currentNumber.isEmpty() && selectNumber(m_currentNumber)) {
+        m_currentNumber.clear();
+        DBList_Exame_Click(true);
+    }
 }

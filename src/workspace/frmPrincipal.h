@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ExamAnnouncer;
 class ExamListModel;
 class FieldPanel;
 class QAbstractButton;
@@ -15,6 +16,8 @@ class QFrame;
 class QLabel;
 class QListView;
 class QPushButton;
+class QStackedWidget;
+class frmEtapas;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -65,6 +68,12 @@ public:
     // `keepSelection` the first row is opened (or the empty exam shown).
     void Exames_com_Critérios(bool keepSelection);
 
+    // frmEtapasAbrir: the stage window in the main window's place, on the
+    // current exam's stage `stageId` (0 for the first). False when it did not open.
+    bool frmEtapasAbrir(int stageId = 0);
+    // The embedded stage window while it is shown, else nullptr.
+    frmEtapas *stageWindow() const;
+
     // Another workstation changed the exam list.
     void setListUpdatePending();
     bool isListUpdatePending() const { return m_listUpdatePending; }
@@ -74,6 +83,9 @@ public:
     int singleExamType() const { return m_singleType; }
 
     FieldPanel *panel() const { return ctlPreferidos1; }
+
+    // Who tells the other workstations of a new exam; none by default.
+    void setExamAnnouncer(ExamAnnouncer *announcer) { m_announcer = announcer; }
 
 Q_SIGNALS:
     // Log-off: the login window is to be shown at `position`.
@@ -122,6 +134,20 @@ private:
     void onListOptionClicked(QCheckBox *box);
     void onTabChanged(int index);
     void onCancelarClicked();
+    void onNovoClicked();
+    // "Novo" while browsing: the patient window, then a new row with its defaults.
+    void startNewExam();
+    // "Salvar" while editing, for a new exam and an existing one.
+    void saveExam();
+    void onTypeChosen(int typeCode);
+    void onNumberTyped(const QString &typed);
+    void cancelNewExam();
+    void showRefusal(const QString &text, const QString &title, const QString &field);
+    bool addingNewExam() const;
+    // The stage window is left through its own "Sair", which saves the text;
+    // false when it refused.
+    bool leaveStages();
+    void onStagesLeft();
     void onRemoverClicked();
     void onFieldValueChanged(const QString &name, const QVariant &value);
     void onFieldUpdated(const QString &name, const QVariant &value);
@@ -161,6 +187,9 @@ private:
 
     QLabel *m_background = nullptr;
     QTabWidget *CtlTab1 = nullptr;
+    QStackedWidget *m_stageArea = nullptr;
+    QWidget *m_workspace = nullptr;
+    frmEtapas *m_stages = nullptr;
     QCheckBox *chkPaciente_Exibir = nullptr;
     QCheckBox *chkHoje = nullptr;
     QCheckBox *chkOrdenar = nullptr;
@@ -200,5 +229,8 @@ private:
     QToolButton *imgHelp = nullptr;
     QToolButton *BtnMinimizar = nullptr;
     QList<QAbstractButton *> m_laterButtons;
+    ExamAnnouncer *m_announcer = nullptr;
+    bool m_numberConfirmed = false;
+    bool m_settingNumber = false;
     QTimer *Timer1 = nullptr;
 };

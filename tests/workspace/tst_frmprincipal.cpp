@@ -10,7 +10,14 @@
 #include "datalibrary/DataEnvironment.h"
 #include "datalibrary/Recordset.h"
 #include "fieldpanel/FieldPanel.h"
+#include "NewExam.h"
 #include "frmPrincipal.h"
+#include "stages/StageWindow.h"
+#include "stages/frmEtapas.h"
+#include "text/FormattingToolbar.h"
+#include "text/RichText.h"
+#include "text/RichTextBox.h"
+#include "text/frmTexto.h"
 #include "startup/frmAbout.h"
 #include "users/UserStore.h"
 #include "patients/PatientRecord.h"
@@ -26,6 +33,10 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -65,6 +76,12 @@ private Q_SLOTS:
     void removal();
     void removalRefused();
     void logOffAndExit();
+    void newExam_data() { engineRows(); }
+    void newExam();
+    void typedNumber_data() { engineRows(); }
+    void typedNumber();
+    void stageArea_data() { engineRows(); }
+    void stageArea();
 
 private:
     static void engineRows() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
@@ -82,6 +99,9 @@ private:
     static void clickRow(frmPrincipal *window, int row);
     static void typeInto(frmPrincipal *window, const QString &field, const QString &text);
     static void choose(frmPrincipal *window, const QString &field, const QString &text);
+    // Clicks "Novo" while the patient window that opens picks `patientId` (0: closes it).
+    void startNewExam(frmPrincipal *window, int patientId);
+    static int addPatient(WorkspaceFixture &fixture);
 
     QTemporaryDir m_home;
     std::unique_ptr<ProgramWindows> m_windows;
@@ -103,7 +123,8 @@ void tst_frmPrincipal::cleanup()
     DataEnvironment::resetInstance();
     ConfigReader::current() = ConfigReader();
     SettingsStore store;
-    for (const char *section : {"Senha", "Exame", "NomePreferido", "CONFIGURAÇÕES", "Critério", "Assinatura", "APPPosicao"})
+    for (const char *section : {"Senha", "Exame", "NomePreferido", "CONFIGURAÇÕES", "Critério", "Assinatura", "APPPosicao", "Último_Cliente",
+                                "Último_Patologista_Responsável"})
         store.removeSection(QString::fromUtf8(section));
 }
 
@@ -952,6 +973,285 @@ void tst_frmPrincipal::logOffAndExit()
     QCOMPARE(exit.first().first().toInt(), 0);
     QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Sessao_Estacao WHERE Ativo = 1")), 0);
     QVERIFY(messages.shown().isEmpty());
+}
+
+// --- New exams ---------------------------------------------------------------
+
+namespace {
+
+class RecordingAnnouncer : public ExamAnnouncer
+{
+public:
+    QStringList numbers;
+    void announceNewExam(const QString &number) override { numbers << number; }
+};
+
+} // namespace
+
+void tst_frmPrincipal::startNewExam(frmPrincipal *window, int patientId)
+{
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto *patients = qobject_cast<frmPaciente *>(QApplication::activeModalWidget());
+        if (!patients)
+            return;
+        answerer.stop();
+        if (patientId <= 0) {
+            patients->close();
+            return;
+        }
+        patients->Paciente_Lista_Atualizar(QStringLiteral("SELECT ID_Paciente, Nome_Completo FROM Paciente WHERE ID_Paciente = ?"),
+                                           {patientId});
+        QTest::mouseClick(patients->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    answerer.start();
+    QTest::mouseClick(child<QPushButton>(window, "Novo"), Qt::LeftButton);
+}
+
+int tst_frmPrincipal::addPatient(WorkspaceFixture &fixture)
+{
+    if (!fixture.exec(QStringLiteral("INSERT INTO Paciente (Nome, Nome_Último, Nome_Completo, Sexo, Data_Nascimento, PVEmailAvisar, "
+                                     "PVPermitirVisualizar) VALUES (?, ?, ?, 'F', ?, 1, 0)"),
+                      {QStringLiteral("Maria"), QStringLiteral("d'Ávila"), QStringLiteral("Maria d'Ávila"), QDate(2000, 2, 29)}))
+        return 0;
+    return fixture.scalar(QStringLiteral("SELECT MAX(ID_Paciente) FROM Paciente"));
+}
+
+void tst_frmPrincipal::newExam()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
+    const int patient = addPatient(fixture);
+    QVERIFY(patient > 0);
+    const QDate today = QDate::currentDate();
+    QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame_Tipo SET Numeração_Automática = 1, Ano_Atual = ?, Último_Número = '000041', "
+                                        "Zera_Numeração = 0 WHERE Código_Tipo = 1"),
+                         {QString::number(today.year())}));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    RecordingAnnouncer announcer;
+    main->setExamAnnouncer(&announcer);
+    Session::current().messagingAvailable = true;
+    FieldPanel *panel = main->panel();
+    auto *novo = child<QPushButton>(main, "Novo");
+    QVERIFY(novo->isEnabled());
+    const QString browsing = novo->text();
+
+    // No patient chosen: nothing starts.
+    startNewExam(main, 0);
+    QVERIFY(!main->isEditing());
+
+    startNewExam(main, patient);
+    QVERIFY(main->isEditing());
+    QCOMPARE(novo->text(), QStringLiteral("&Salvar"));
+    QCOMPARE(panel->value(QStringLiteral("Paciente")).toString(), QStringLiteral("Maria d'Ávila"));
+    QCOMPARE(panel->value(QStringLiteral("Data_Nascimento")).toDate(), QDate(2000, 2, 29));
+    // This year's birthday of 29 February is 1 March when the year has no such day.
+    const QDate birthday = QDate::isLeapYear(today.year()) ? QDate(today.year(), 2, 29) : QDate(today.year(), 3, 1);
+    QCOMPARE(panel->value(QStringLiteral("Idade")).toString(), QString::number(today.year() - 2000 - (today < birthday ? 1 : 0)));
+    QVERIFY(panel->isFieldUnlocked(QStringLiteral("Tipo_Exame")));
+    QVERIFY(!panel->isFieldUnlocked(QStringLiteral("Número_Exame")));
+    QVERIFY(messages.shown().isEmpty());
+
+    // Salvar before the type, then without a client: refused, nothing written.
+    QTest::mouseClick(novo, Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Escolha um tipo de exame.")});
+    choose(main, QStringLiteral("Tipo_Exame"), QStringLiteral("Anatomopatológico"));
+    const QString number = today.toString(QStringLiteral("yy")) + QStringLiteral("000042AP");
+    QCOMPARE(panel->value(QStringLiteral("Número_Exame")).toString(), number);
+    QVERIFY(!panel->isFieldUnlocked(QStringLiteral("Número_Exame")));
+    QVERIFY(!panel->isFieldUnlocked(QStringLiteral("Tipo_Exame")));
+    QVERIFY(!panel->isFieldUnlocked(QStringLiteral("Paciente")));
+    messages.clear();
+    QTest::mouseClick(novo, Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Escolha um logotipo na lista.")});
+    QVERIFY(main->isEditing());
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 0);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame_Página")), 0);
+
+    choose(main, QStringLiteral("ID_Cliente"), QStringLiteral("Clínica Santa Luzia"));
+    messages.clear();
+    QTest::mouseClick(novo, Qt::LeftButton);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QVERIFY(!main->isEditing());
+    QCOMPARE(novo->text(), browsing);
+    QCOMPARE(main->currentExamNumber(), number);
+    QCOMPARE(listNumbers(main), QStringList{number});
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT ID_Paciente FROM Exame WHERE Número_Exame = ?"), {number}), patient);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT ID_Cliente FROM Exame WHERE Número_Exame = ?"), {number}), fixture.clientId());
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT Sair_Impresso FROM Exame WHERE Número_Exame = ?"), {number}), 1);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT ID_FaturarPor FROM Exame WHERE Número_Exame = ?"), {number}), 1);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT Bloco FROM Exame WHERE Número_Exame = ?"), {number}), 1);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT PVPacienteEmailAvisar FROM Exame WHERE Número_Exame = ?"), {number}), 1);
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame_Etapa"), number), 3);
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame_Responsável"), number), 1);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame_Página WHERE Número_Exame = ? AND Num_Página = -1"), {number}), 1);
+    QCOMPARE(announcer.numbers, QStringList{number});
+    QCOMPARE(SettingsStore().text(SettingKeys::LastClient), QString::number(fixture.clientId()));
+
+    // A number taken by the counter stays taken when the new exam is cancelled.
+    startNewExam(main, patient);
+    QVERIFY(main->isEditing());
+    // The client remembered from the last exam.
+    QCOMPARE(panel->value(QStringLiteral("ID_Cliente")).toInt(), fixture.clientId());
+    choose(main, QStringLiteral("Tipo_Exame"), QStringLiteral("Anatomopatológico"));
+    const QString cancelled = today.toString(QStringLiteral("yy")) + QStringLiteral("000043AP");
+    QCOMPARE(panel->value(QStringLiteral("Número_Exame")).toString(), cancelled);
+    QTest::mouseClick(child<QPushButton>(main, "Cancelar"), Qt::LeftButton);
+    QVERIFY(!main->isEditing());
+    QCOMPARE(main->currentExamNumber(), number);
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), cancelled), 0);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT Último_Número FROM Exame_Tipo WHERE Código_Tipo = 1")), 43);
+    QCOMPARE(announcer.numbers, QStringList{number});
+}
+
+void tst_frmPrincipal::typedNumber()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
+    const int patient = addPatient(fixture);
+    WorkspaceFixture::Exam taken;
+    taken.number = QStringLiteral("77CP");
+    taken.type = 2;
+    taken.stages = false;
+    QVERIFY(fixture.addExam(taken));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    FieldPanel *panel = main->panel();
+
+    // A refused number, and a number in use, cancel the new exam.
+    for (const QString &typed : {QStringLiteral("12 3"), QStringLiteral("12*3"), QStringLiteral("77cp")}) {
+        messages.clear();
+        startNewExam(main, patient);
+        QVERIFY(main->isEditing());
+        choose(main, QStringLiteral("Tipo_Exame"), QStringLiteral("Citopatológico"));
+        QVERIFY(panel->isFieldUnlocked(QStringLiteral("Número_Exame")));
+        typeInto(main, QStringLiteral("Número_Exame"), typed);
+        QCOMPARE(messages.texts(), QStringList{typed == QLatin1String("77cp") ? QStringLiteral("Exame já cadastrado.")
+                                                                              : QStringLiteral("Código do exame inválido.")});
+        QVERIFY(!main->isEditing());
+        QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 1);
+    }
+
+    // A number not confirmed is refused at Salvar; a confirmed one is completed.
+    messages.clear();
+    startNewExam(main, patient);
+    choose(main, QStringLiteral("Tipo_Exame"), QStringLiteral("Citopatológico"));
+    choose(main, QStringLiteral("ID_Cliente"), QStringLiteral("Clínica Santa Luzia"));
+    QTest::mouseClick(child<QPushButton>(main, "Novo"), Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Digite o número do exame e pressione a tecla ENTER.")});
+    QVERIFY(main->isEditing());
+    messages.clear();
+    typeInto(main, QStringLiteral("Número_Exame"), QStringLiteral("123cp"));
+    QCOMPARE(panel->value(QStringLiteral("Número_Exame")).toString(), QStringLiteral("123CP"));
+    QCOMPARE(panel->value(QStringLiteral("Sexo")).toString(), QStringLiteral("F"));
+    QTest::mouseClick(child<QPushButton>(main, "Novo"), Qt::LeftButton);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QVERIFY(!main->isEditing());
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), QStringLiteral("123CP")), 1);
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame_Etapa"), QStringLiteral("123CP")), 2);
+}
+
+void tst_frmPrincipal::stageArea()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    const QString number = QStringLiteral("2400000AAP");
+    // The stages as the exam-stage object writes them: with their kind (text).
+    QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame_Etapa SET ID_Etapa_Tipo = 1")));
+    const int stageId = fixture.scalar(QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Número_Exame = ? ORDER BY Ordem"), {number});
+    const int configuration = fixture.scalar(QStringLiteral("SELECT ID_Etapa_Configuração FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {stageId});
+    QTextDocument templateText;
+    RichText::load(&templateText, QString());
+    QTextCursor(&templateText).insertText(QStringLiteral("Fragmento de mucosa gástrica.\nSem atipias."));
+    QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Modelo (Título, ID_Etapa_Configuração, Modelo_Tipo, Código, Modelo, Modelo_RTF) "
+                                        "VALUES (?, ?, 0, 'MG', ?, ?)"),
+                         {QStringLiteral("Mucosa gástrica"), configuration, templateText.toPlainText(), RichText::rtf(templateText)}));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    QCOMPARE(main->currentExamNumber(), number);
+    auto *list = child<QListView>(main, "DBList_Exame");
+
+    // Without the stage area of the profile F4 opens nothing.
+    QTest::keyRelease(list, Qt::Key_F4);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Usuário não tem permissão para acessar a área de etapas.")});
+    QVERIFY(!main->stageWindow());
+    QVERIFY(fixture.allowArea(6, true));
+    messages.clear();
+
+    QTest::keyRelease(list, Qt::Key_F4);
+    frmEtapas *stages = main->stageWindow();
+    QVERIFY(stages);
+    QVERIFY(stages->isVisible());
+    QVERIFY(!child<QTabWidget>(main, "CtlTab1")->isVisible());
+    QCOMPARE(stages->selectedStageId(), stageId);
+    auto *text = qobject_cast<frmTexto *>(stages->stageWindow());
+    QVERIFY(text);
+    QVERIFY(text->insertButton()->isEnabled());
+    text->insertButton()->click();
+    RichTextBox *report = text->reportBox();
+    QCOMPARE(report->toPlainText(), QStringLiteral("Fragmento de mucosa gástrica.\nSem atipias."));
+    text->setActiveBox(report);
+    QTextCursor word(report->document());
+    word.setPosition(0);
+    word.setPosition(9, QTextCursor::KeepAnchor);
+    report->setTextCursor(word);
+    text->Formatar(QStringLiteral("NEGRITO"));
+    text->Formatar(QStringLiteral("AL_JUSTIFICADO"));
+    text->Formatar(QStringLiteral("IDENTAR_MAIS"));
+
+    // F3 in the text leaves the stage window, which saves the text.
+    QTest::keyRelease(report, Qt::Key_F3);
+    QVERIFY(!main->stageWindow());
+    QVERIFY(child<QTabWidget>(main, "CtlTab1")->isVisible());
+    QSqlQuery stored(fixture.sharedDb());
+    stored.prepare(QStringLiteral("SELECT Descritivo_RTF FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"));
+    stored.addBindValue(stageId);
+    QVERIFY(stored.exec() && stored.next());
+    const QString rtf = stored.value(0).toString();
+    stored.finish();
+    QVERIFY(rtf.contains(QStringLiteral("\\qj")));
+    QVERIFY(rtf.contains(QStringLiteral("\\li170")));
+
+    // Another exam and back, then the stage again: the same text.
+    QTest::keyRelease(list, Qt::Key_F6);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000BAP"));
+    QTest::keyRelease(list, Qt::Key_F7);
+    QCOMPARE(main->currentExamNumber(), number);
+    QTest::keyRelease(list, Qt::Key_F4);
+    QVERIFY(main->stageWindow());
+    text = qobject_cast<frmTexto *>(main->stageWindow()->stageWindow());
+    QVERIFY(text);
+    report = text->reportBox();
+    QCOMPARE(RichText::rtf(*report->document()), rtf);
+    const QTextBlock first = report->document()->begin();
+    QCOMPARE(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
+    QTextCursor at(report->document());
+    at.setPosition(4);
+    QVERIFY(at.charFormat().fontWeight() >= QFont::DemiBold);
+
+    // The log-off leaves the stage window through its own exit: the text typed is saved.
+    QTextCursor end(report->document());
+    end.movePosition(QTextCursor::End);
+    report->setTextCursor(end);
+    QTest::keyClicks(report, QStringLiteral(" Fim."));
+    QTest::mouseClick(child<QLabel>(main, "lblLogOff"), Qt::LeftButton);
+    QVERIFY(!main->isVisible());
+    stored.prepare(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"));
+    stored.addBindValue(stageId);
+    QVERIFY(stored.exec() && stored.next());
+    QVERIFY2(stored.value(0).toString().endsWith(QStringLiteral("Sem atipias. Fim.")), qPrintable(stored.value(0).toString()));
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(tst_frmPrincipal)
