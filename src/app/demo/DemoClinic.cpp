@@ -58,6 +58,12 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
+// The stored name of a demo physician's signature picture.
+QString signatureName(int index)
+{
+    return QStringLiteral("assinatura%1.png").arg(index + 1);
+}
+
 QString withSlash(QString folder)
 {
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -257,11 +263,15 @@ public:
                      {QStringLiteral("Titulo_Imprimir"), 1}});
     }
 
-    void pathologists()
+    // With `signatures` each physician gets the signature picture of that name.
+    void pathologists(bool signatures)
     {
-        for (const Pathologist &p : DemoContent::pathologists()) {
+        for (qsizetype i = 0; i < DemoContent::pathologists().size(); ++i) {
+            const Pathologist &p = DemoContent::pathologists().at(i);
             pathologistIds << rows.insert(QStringLiteral("Patologista"),
                                           {{QStringLiteral("Patologista_Nome"), p.name},
+                                           {QStringLiteral("Path_Assinatura"),
+                                            signatures ? QVariant(signatureName(int(i))) : QVariant(QMetaType(QMetaType::QString))},
                                            {QStringLiteral("CRM"), p.crm},
                                            {QStringLiteral("ID_Responsavel_Tipo"), 1},
                                            {QStringLiteral("E-Mail"), p.email},
@@ -642,12 +652,14 @@ private:
 class Files
 {
 public:
-    bool jpeg(const QImage &image, const QString &path)
+    bool jpeg(const QImage &image, const QString &path) { return picture(image, path, "jpg"); }
+
+    bool picture(const QImage &image, const QString &path, const char *format)
     {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return fail(path, file.errorString());
-        QImageWriter writer(&file, "jpg");
+        QImageWriter writer(&file, format);
         writer.setQuality(90);
         if (!writer.write(image)) {
             file.cancelWriting();
@@ -701,6 +713,7 @@ DemoClinic::Folders DemoClinic::Folders::fromConfig(const ConfigReader &config)
     f.reportFiles = withSlash(config.value(QStringLiteral("ReportFilesFolder")));
     f.pageLayouts = withSlash(config.value(QStringLiteral("PageLayoutsFolder")));
     f.printLayouts = withSlash(config.value(QStringLiteral("PrintLayoutsXmlFolder")));
+    f.signatures = withSlash(config.value(QStringLiteral("SignaturesFolder")));
     for (const QString &name : ConfigReader::folderNames()) {
         const QString folder = withSlash(config.value(name));
         if (!folder.isEmpty() && folder != f.images && folder != f.panelLayouts)
@@ -715,6 +728,7 @@ DemoClinic::DemoClinic(const QSqlDatabase &db, const Folders &folders)
     m_folders.images = withSlash(m_folders.images);
     m_folders.panelLayouts = withSlash(m_folders.panelLayouts);
     m_folders.styles = withSlash(m_folders.styles);
+    m_folders.signatures = withSlash(m_folders.signatures);
     // The computer name start-up looks the workstation up by.
     m_workstation = QHostInfo::localHostName();
 }
@@ -786,6 +800,8 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
 
     QStringList folders{m_folders.images, m_folders.panelLayouts, m_folders.styles};
     folders << m_folders.others;
+    if (!m_folders.signatures.isEmpty())
+        folders << m_folders.signatures;
     for (const QString &folder : std::as_const(folders)) {
         if (!QDir().mkpath(folder)) {
             setError(MissingFolder, QStringLiteral("Não foi possível criar a pasta '%1'.").arg(folder));
@@ -803,7 +819,7 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
         internetPasswords << GeneratedPassword::make(8);
     Writer w(m_db, m_today);
     w.clinic(m_workstation);
-    w.pathologists();
+    w.pathologists(!m_folders.signatures.isEmpty());
     w.users(masterPassword, physicianPassword);
     w.examTypes(lastThisYear);
     w.registries();
@@ -821,6 +837,11 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
         const ExamType &type = typeOf(planned.at(i).exam->type);
         for (qsizetype k = 0; ok && k < stills.at(i).size(); ++k)
             ok = files.jpeg(still(type, planned.at(i).number, int(k)), m_folders.images + stills.at(i).at(k));
+    }
+    for (qsizetype i = 0; ok && !m_folders.signatures.isEmpty() && i < DemoContent::pathologists().size(); ++i) {
+        const QString path = m_folders.signatures + signatureName(int(i));
+        if (!QFileInfo::exists(path))
+            ok = files.picture(DemoPictures::signature(DemoContent::pathologists().at(i).name, quint32(31 + i)), path, "png");
     }
     int kept = 0;
     for (const DemoPictures::Style &style : DemoPictures::styles()) {

@@ -33,6 +33,7 @@ public:
         QString reportFiles;      // ReportFilesFolder: the ".lau" page definitions
         QString pageLayouts;      // PageLayoutsFolder: the numbered page layouts
         QString printLayouts;     // PrintLayoutsXmlFolder: "layoutsdeimpressao.xml"
+        QString signatures;       // SignaturesFolder: the physicians' signature pictures
         QStringList others;     // the other folders of the configuration, created empty
 
         static Folders fromConfig(const ConfigReader &config);

@@ -495,4 +495,39 @@ QImage dragHandle(const Style &style)
     return img;
 }
 
+QImage signature(const QString &name, quint32 seed)
+{
+    QImage img(600, 160, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    Dice dice(seed);
+    // One slanted loop per letter of the name's first two words, joined by a
+    // running stroke, then an underline flourish.
+    QPainterPath path;
+    QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.first().endsWith(QLatin1Char('.')))
+        words.removeFirst();   // "Dr." and "Dra." are not signed
+    double x = 30;
+    const double base = 100;
+    path.moveTo(x, base);
+    for (int w = 0; w < words.size() && w < 3; ++w) {
+        const QString word = words.at(w);
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const double h = word.at(i).isUpper() ? 70 : 30 + dice.between(0, 12);
+            const double step = 14 + dice.between(0, 8);
+            // The control points cross, so each letter is a slanted loop.
+            path.cubicTo(x + step * 1.6, base - h, x - step * 0.2, base - h * 1.05, x + step * 0.8, base + dice.between(-4, 4));
+            x += step * 0.8;
+        }
+        path.cubicTo(x + 8, base + 6, x + 14, base + 2, x + 24, base - 6);
+        x += 24;
+    }
+    path.moveTo(20, base + 22);
+    path.cubicTo(x * 0.3, base + 8, x * 0.7, base + 38, qMin(x, 580.0), base + 14);
+    p.setPen(QPen(QColor(20, 40, 120), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(path);
+    return img;
+}
+
 } // namespace DemoPictures

@@ -44,4 +44,8 @@ QImage dragHandle(const Style &style);
 // baseline, starting at (0, 0); its width is the path's bounding width.
 QPainterPath productName(qreal height);
 
+// A physician's handwritten-looking signature over a transparent background,
+// the picture the report prints above the signer's name.
+QImage signature(const QString &name, quint32 seed);
+
 } // namespace DemoPictures

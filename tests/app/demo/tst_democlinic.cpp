@@ -96,6 +96,7 @@ struct Place
         folders.panelLayouts = dir.filePath(QStringLiteral("paineis/"));
         folders.styles = dir.filePath(QStringLiteral("estilos/"));
         folders.others = {dir.filePath(QStringLiteral("audio/")), dir.filePath(QStringLiteral("pdf/"))};
+        folders.signatures = dir.filePath(QStringLiteral("assinaturas/"));
     }
 };
 
@@ -359,7 +360,15 @@ private Q_SLOTS:
             QVERIFY(QDir(other).exists());
         for (const QString &file : demo.summary().filesWritten)
             QVERIFY(QFileInfo::exists(file));
-        QCOMPARE(demo.summary().filesWritten.size(), imagesSeen + 12 + layouts);
+        // Each physician signs with a picture of the signatures folder.
+        const QStringList signatures = column(db, QStringLiteral("SELECT Path_Assinatura FROM Patologista ORDER BY ID_Patologista"));
+        QCOMPARE(signatures.size(), 2);
+        for (const QString &name : signatures) {
+            QVERIFY2(!name.contains(QLatin1Char('/')), qPrintable(name));
+            const QImage picture(place.folders.signatures + name);
+            QVERIFY2(!picture.isNull() && picture.hasAlphaChannel(), qPrintable(name));
+        }
+        QCOMPARE(demo.summary().filesWritten.size(), imagesSeen + 12 + layouts + signatures.size());
     }
 
     void secondSeedRefused_data()
