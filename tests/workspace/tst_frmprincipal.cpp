@@ -11,6 +11,7 @@
 #include "datalibrary/Recordset.h"
 #include "fieldpanel/FieldPanel.h"
 #include "NewExam.h"
+#include "demo/DemoClinic.h"
 #include "frmPrincipal.h"
 #include "stages/StageWindow.h"
 #include "stages/frmEtapas.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void typedNumber();
     void stageArea_data() { engineRows(); }
     void stageArea();
+    void demoClinicReport_data() { engineRows(); }
+    void demoClinicReport();
 
 private:
     static void engineRows() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
@@ -1251,6 +1255,100 @@ void tst_frmPrincipal::stageArea()
     stored.addBindValue(stageId);
     QVERIFY(stored.exec() && stored.next());
     QVERIFY2(stored.value(0).toString().endsWith(QStringLiteral("Sem atipias. Fim.")), qPrintable(stored.value(0).toString()));
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+}
+
+void tst_frmPrincipal::demoClinicReport()
+{
+    // The demo clinic in place of the fixture's own clinic and workstation.
+    QFETCH(QString, engine);
+    StartupFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Computador")));
+    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Clinica")));
+    DemoClinic::Folders folders;
+    const QList<std::pair<QString, QString *>> named{
+        {QStringLiteral("ImagesFolder"), &folders.images},
+        {QStringLiteral("PanelLayoutsFolder"), &folders.panelLayouts},
+        {QStringLiteral("ReportPrintTemplatesFolder"), &folders.reportTemplates},
+        {QStringLiteral("ReportFilesFolder"), &folders.reportFiles},
+        {QStringLiteral("PageLayoutsFolder"), &folders.pageLayouts},
+        {QStringLiteral("PrintLayoutsXmlFolder"), &folders.printLayouts},
+    };
+    for (const auto &[key, folder] : named) {
+        *folder = fixture.folder() + key + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(*folder));
+        fixture.setConfig(key, *folder);
+    }
+    folders.styles = fixture.folder() + QStringLiteral("estilos/");
+    DemoClinic demo(fixture.sharedDb(), folders);
+    demo.setWorkstationName(QStringLiteral("estacao-01"));
+    QVERIFY2(demo.seed(QStringLiteral("Mestre#2026"), QStringLiteral("Patologia 42")), qPrintable(demo.lastErrorText()));
+
+    // An unsigned exam with a text stage not yet ready whose configuration has templates.
+    QSqlQuery q(fixture.sharedDb());
+    QVERIFY(q.exec(QStringLiteral(
+        "SELECT ee.Número_Exame, ee.ID_Exame_Etapa FROM Exame_Etapa ee INNER JOIN Exame e ON e.Número_Exame = ee.Número_Exame "
+        "WHERE (e.Assinatura IS NULL OR e.Assinatura = 0) AND (ee.Pronto IS NULL OR ee.Pronto = 0) AND ee.ID_Etapa_Tipo = 1 "
+        "AND EXISTS (SELECT 1 FROM Modelo m WHERE m.ID_Etapa_Configuração = ee.ID_Etapa_Configuração AND m.Modelo_Tipo = 0) "
+        "ORDER BY ee.Número_Exame, ee.Ordem")));
+    QVERIFY2(q.next(), "the demo clinic has no unsigned exam with a text stage and templates");
+    const QString number = q.value(0).toString();
+    const int stageId = q.value(1).toInt();
+    q.finish();
+
+    ScriptedMessageService messages;
+    m_windows = std::make_unique<ProgramWindows>(fixture.host());
+    QVERIFY(m_windows->start());
+    frmAbout *about = m_windows->loginWindow();
+    child<QLineEdit>(about, "txtUsuario")->setText(DemoClinic::physicianLogin());
+    child<QLineEdit>(about, "txtSenha")->setText(QStringLiteral("Patologia 42"));
+    QTest::mouseClick(child<QPushButton>(about, "cmdOK"), Qt::LeftButton);
+    QVERIFY2(QTest::qWaitFor([this] { return m_windows->mainWindow() && !m_windows->loginWindow(); }, 3000),
+             qPrintable(messages.texts().join(QLatin1Char('|'))));
+    frmPrincipal *main = m_windows->mainWindow();
+    auto *combo = child<QComboBox>(main, "DBCombo_Exame");
+    combo->setEditText(number);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(main->currentExamNumber(), number);
+
+    // The stage written from a template and formatted.
+    QTest::keyRelease(child<QListView>(main, "DBList_Exame"), Qt::Key_F4);
+    QVERIFY2(main->stageWindow(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    main->stageWindow()->selectStage(stageId);
+    auto *text = qobject_cast<frmTexto *>(main->stageWindow()->stageWindow());
+    QVERIFY(text);
+    QVERIFY(text->templateList()->count() > 0);
+    text->templateList()->setCurrentRow(0);
+    text->insertSelectedTemplate();
+    RichTextBox *report = text->reportBox();
+    QVERIFY(!report->toPlainText().trimmed().isEmpty());
+    text->setActiveBox(report);
+    QTextCursor word(report->document());
+    word.setPosition(0);
+    word.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    report->setTextCursor(word);
+    text->Formatar(QStringLiteral("NEGRITO"));
+    text->Formatar(QStringLiteral("AL_JUSTIFICADO"));
+    text->Formatar(QStringLiteral("IDENTAR_MAIS"));
+    const QString written = RichText::rtf(*report->document());
+    QVERIFY(written.contains(QStringLiteral("\\qj")));
+
+    // Closed and opened again: the same text.
+    QTest::keyRelease(report, Qt::Key_F3);
+    QVERIFY(!main->stageWindow());
+    QSqlQuery stored(fixture.sharedDb());
+    stored.prepare(QStringLiteral("SELECT Descritivo_RTF FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"));
+    stored.addBindValue(stageId);
+    QVERIFY(stored.exec() && stored.next());
+    QCOMPARE(stored.value(0).toString(), written);
+    stored.finish();
+    QVERIFY(main->frmEtapasAbrir(stageId));
+    text = qobject_cast<frmTexto *>(main->stageWindow()->stageWindow());
+    QVERIFY(text);
+    QCOMPARE(RichText::rtf(*text->reportBox()->document()), written);
+    QCOMPARE(text->reportBox()->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
+    QVERIFY(main->stageWindow()->Sair());
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
 }
 
