@@ -84,6 +84,8 @@ private Q_SLOTS:
     void typedNumber();
     void stageArea_data() { engineRows(); }
     void stageArea();
+    void saveExisting_data() { engineRows(); }
+    void saveExisting();
     void demoClinicReport_data() { engineRows(); }
     void demoClinicReport();
 
@@ -1256,6 +1258,48 @@ void tst_frmPrincipal::stageArea()
     QVERIFY(stored.exec() && stored.next());
     QVERIFY2(stored.value(0).toString().endsWith(QStringLiteral("Sem atipias. Fim.")), qPrintable(stored.value(0).toString()));
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+}
+
+void tst_frmPrincipal::saveExisting()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
+    QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Padrão_Campos_Obrigatórios (ID_Tipo_Exame, Material_Coletado) VALUES (1, 1)")));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    RecordingAnnouncer announcer;
+    main->setExamAnnouncer(&announcer);
+    Session::current().messagingAvailable = true;
+    const QString number = main->currentExamNumber();
+    auto *salvar = child<QPushButton>(main, "Novo");
+
+    choose(main, QStringLiteral("Procedência"), QStringLiteral("Hospital São Lucas"));
+    QVERIFY(main->isEditing());
+    QCOMPARE(salvar->text(), QStringLiteral("&Salvar"));
+    // A mandatory field left empty: refused, nothing stored.
+    QTest::mouseClick(salvar, Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("O campo 'Material coletado:' está configurado como campo obrigatório, "
+                                                          "portanto, antes de salvar o exame, preencha corretamente o mesmo.")});
+    QVERIFY(main->isEditing());
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Procedência = 'HSL'")), 0);
+
+    messages.clear();
+    choose(main, QStringLiteral("Material_Coletado"), QStringLiteral("Pele"));
+    QTest::mouseClick(salvar, Qt::LeftButton);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QVERIFY(!main->isEditing());
+    QCOMPARE(main->currentExamNumber(), number);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Número_Exame = ? AND Procedência = 'HSL' "
+                                           "AND Material_Coletado = 'Pele'"),
+                            {number}),
+             1);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 3);
+    // Only a new exam is announced.
+    QVERIFY(announcer.numbers.isEmpty());
 }
 
 void tst_frmPrincipal::demoClinicReport()
