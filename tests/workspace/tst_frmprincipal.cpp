@@ -10,6 +10,7 @@
 #include "datalibrary/DataEnvironment.h"
 #include "datalibrary/Recordset.h"
 #include "fieldpanel/FieldPanel.h"
+#include "ExamListQuery.h"
 #include "NewExam.h"
 #include "demo/DemoClinic.h"
 #include "frmPrincipal.h"
@@ -1130,6 +1131,13 @@ void tst_frmPrincipal::typedNumber()
     ScriptedMessageService messages;
     frmPrincipal *main = logIn(fixture);
     QVERIFY(main);
+    // Criteria that hide every exam of today, applied by refilling the list.
+    {
+        SettingsStore store;
+        ExamListQuery::setTodayOnly(store, true, QDate(2001, 1, 1));
+    }
+    QTest::mouseClick(child<QCheckBox>(main, "chkOrdenar"), Qt::LeftButton);
+    QVERIFY(listNumbers(main).isEmpty());
     FieldPanel *panel = main->panel();
 
     // A refused number, and a number in use, cancel the new exam.
@@ -1163,6 +1171,10 @@ void tst_frmPrincipal::typedNumber()
     QVERIFY(!main->isEditing());
     QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), QStringLiteral("123CP")), 1);
     QCOMPARE(fixture.rowsOf(QStringLiteral("Exame_Etapa"), QStringLiteral("123CP")), 2);
+    // The criteria hid the new exam: they were reset and the list shows it, opened.
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("123CP"));
+    QVERIFY(listNumbers(main).contains(QStringLiteral("123CP")));
+    QVERIFY(listNumbers(main).contains(QStringLiteral("77CP")));
 }
 
 void tst_frmPrincipal::stageArea()
