@@ -257,8 +257,11 @@ ReportView::ReportView(QWidget *parent)
         if (!setPageLayout(m_currentPage, m_layoutList->itemData(index).toInt()))
             refreshControls();
     });
+    m_layoutList->setObjectName(QStringLiteral("cboLayout"));
     m_logoText = new QCheckBox(st(4870), this);
+    m_logoText->setObjectName(QStringLiteral("chkLogotipoDescritivo"));
     m_logoImages = new QCheckBox(st(4871), this);
+    m_logoImages->setObjectName(QStringLiteral("chkLogotipoFotografico"));
     connect(m_logoText, &QCheckBox::toggled, this, [this](bool on) {
         if (m_updating)
             return;
@@ -272,6 +275,7 @@ ReportView::ReportView(QWidget *parent)
         Q_EMIT ImprimircomLogotipoFotografico(on);
     });
     m_titleFormat = new QComboBox(this);
+    m_titleFormat->setObjectName(QStringLiteral("cboFormatacaoEtapaTitulo"));
     m_titleFormat->addItem(st(4873), 0);
     m_titleFormat->addItem(st(4874), 1);
     m_titleFormat->addItem(st(4875), 2);
@@ -289,6 +293,7 @@ ReportView::ReportView(QWidget *parent)
     options->addWidget(m_titleFormat);
 
     m_stageGrid = new QTreeWidget(this);
+    m_stageGrid->setObjectName(QStringLiteral("lvwEtapas"));
     m_stageGrid->setRootIsDecorated(false);
     m_stageGrid->setHeaderLabels({st(4877), st(4878), st(4879)});
     connect(m_stageGrid, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {

@@ -8,6 +8,8 @@
 #include "view/ReportView.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMimeData>
@@ -93,6 +95,7 @@ private slots:
     void resultEvents_data();
     void resultEvents();
     void selectionAndStages();
+    void options();
 };
 
 void TestReportView::roundTrip_data()
@@ -514,6 +517,53 @@ void TestReportView::selectionAndStages()
     QCOMPARE(laudo.obterIDEtapa(QStringLiteral("1")), QStringLiteral("42"));
     QCOMPARE(laudo.obterIDEtapa(QStringLiteral("2")), QString());
     QCOMPARE(laudo.obterIDEtapa(QStringLiteral("x")), QString());
+}
+
+// The logo boxes, the stage-title format and the layout list raise their
+// events when the user changes them, and follow clsLaudo without raising any.
+void TestReportView::options()
+{
+    clsLaudo laudo;
+    ReportView view;
+    view.setLayoutsFolder(layoutsFolder());
+    view.attach(&laudo);
+    laudo.setColecaoDeLayouts(QStringLiteral("<layoutsdeimpressao version=\"1\"><layout id=\"11\" name=\"Texto\"/>"
+                                             "<layout id=\"4\" name=\"Quatro\"/></layoutsdeimpressao>"));
+    laudo.carregarLayoutsdoExame(doc(QStringLiteral("<layout id='11'></layout>")), true);
+    QSignalSpy text(&laudo, &clsLaudo::ImprimircomLogotipoDescritivo);
+    QSignalSpy images(&laudo, &clsLaudo::ImprimircomLogotipoFotografico);
+    QSignalSpy format(&laudo, &clsLaudo::FormatacaoEtapaTitulo);
+    auto *logoText = view.findChild<QCheckBox *>(QStringLiteral("chkLogotipoDescritivo"));
+    auto *logoImages = view.findChild<QCheckBox *>(QStringLiteral("chkLogotipoFotografico"));
+    auto *titles = view.findChild<QComboBox *>(QStringLiteral("cboFormatacaoEtapaTitulo"));
+    auto *layouts = view.findChild<QComboBox *>(QStringLiteral("cboLayout"));
+    QVERIFY(logoText && logoImages && titles && layouts);
+
+    laudo.setImprimirLaudoComLogotipoDescritivo(true);
+    laudo.setConfigurarFormatacaoEtapaTitulo(2);
+    QVERIFY(logoText->isChecked());
+    QCOMPARE(titles->currentData().toInt(), 2);
+    QVERIFY(text.isEmpty() && format.isEmpty());
+
+    logoText->click();
+    logoImages->click();
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(text.first().at(0).toBool(), false);
+    QCOMPARE(images.count(), 1);
+    QCOMPARE(images.first().at(0).toBool(), true);
+    titles->setCurrentIndex(titles->findData(1));
+    Q_EMIT titles->activated(titles->currentIndex());
+    QCOMPARE(format.count(), 1);
+    QCOMPARE(format.first().at(0).toInt(), 1);
+
+    // The collection's layouts are offered; choosing one changes the current page.
+    QCOMPARE(layouts->count(), 2);
+    QCOMPARE(layouts->itemData(1).toInt(), 4);
+    layouts->setCurrentIndex(1);
+    Q_EMIT layouts->activated(1);
+    QCOMPARE(view.pageLayout(1), 4);
+    QCOMPARE(view.slotCount(1), 4);
+    QVERIFY(view.isChanged());
 }
 
 QTEST_MAIN(TestReportView)
