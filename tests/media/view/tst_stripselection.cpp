@@ -67,6 +67,7 @@ private slots:
     void navigation();
     void scrolling();
     void findStoredName();
+    void mouseSignals();
 };
 
 void TestStripSelection::grid_data()
@@ -283,6 +284,35 @@ void TestStripSelection::findStoredName()
     QCOMPARE(strip.findStoredName(QStringLiteral("i1")), 0);
     QCOMPARE(strip.findStoredName(QStringLiteral("i2")), -1);
     QCOMPARE(strip.findStoredName(QString()), -1);
+}
+
+// Double click only on a picture; the menu only after a right press and
+// release on the same thumbnail.
+void TestStripSelection::mouseSignals()
+{
+    StripSelection strip;
+    strip.adjust(0, 1);
+    fill(strip, {QStringLiteral("i1"), QStringLiteral("i2")});
+    strip.setActive(0);
+    StripSelectionView view(&strip);
+    view.resize(view.sizeHint());
+    QSignalSpy doubles(&view, &StripSelectionView::doubleClicked);
+    QSignalSpy menus(&view, &StripSelectionView::menuRequested);
+
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, strip.slotRect(1).center());
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, strip.slotRect(4).center());
+    QCOMPARE(doubles.count(), 1);
+    QCOMPARE(doubles.first().at(0).toInt(), 1);
+
+    QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, strip.slotRect(0).center());
+    QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, strip.slotRect(1).center());
+    QCOMPARE(menus.count(), 0);
+    QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, strip.slotRect(1).center());
+    QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, strip.slotRect(1).center());
+    QCOMPARE(menus.count(), 1);
+    QCOMPARE(menus.first().at(0).toInt(), 1);
+    // A right click does not move the active thumbnail.
+    QCOMPARE(strip.active(), 0);
 }
 
 QTEST_MAIN(TestStripSelection)
