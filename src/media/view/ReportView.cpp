@@ -831,6 +831,12 @@ void ReportView::refreshControls()
     m_updating = false;
 }
 
+void ReportView::refreshPictures()
+{
+    m_pictures.clear();
+    rebuild();
+}
+
 QImage ReportView::slotPicture(const QString &path, const QSizeF &box)
 {
     auto cached = m_pictures.constFind(path);

@@ -91,6 +91,9 @@ public:
     // workspace answers with DragDropTrocarImagem (or refuses a video).
     bool dropThumbnail(int page, int slot);
 
+    // Reads the slot pictures again (an image file was edited in place).
+    void refreshPictures();
+
     // Presses a button of the view, as the user would.
     void trigger(Action action);
     QAbstractButton *button(Action action) const;

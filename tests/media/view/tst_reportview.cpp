@@ -511,6 +511,24 @@ void TestReportView::selectionAndStages()
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.first().at(0).toString(), QStringLiteral("24000001AP002.jpg"));
 
+    // A file edited in place shows its new picture once the view is told.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("e.png"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(file));
+    laudo.DragDropTrocarImagem(1, QStringLiteral("Imagem1"), file);
+    const auto centreColour = [&] {
+        const QPoint centre = view.revealSlot(1, 1);
+        return view.pageView()->viewport()->grab().toImage().pixelColor(centre);
+    };
+    QCOMPARE(centreColour(), QColor(Qt::red));
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(file));
+    QCOMPARE(centreColour(), QColor(Qt::red));
+    view.refreshPictures();
+    QCOMPARE(centreColour(), QColor(Qt::blue));
+
     laudo.GridEtapas(QStringLiteral("41,1,Macroscopia,ana,01/02/2024|42,0,Conclus&lt;a&gt;o,&lt;bia&gt;,03/02/2024"));
     QCOMPARE(view.stageCount(), 2);
     QCOMPARE(laudo.obterIDEtapa(QStringLiteral("0")), QStringLiteral("41"));
