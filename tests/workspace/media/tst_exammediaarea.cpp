@@ -1,0 +1,505 @@
+#include "BasVellumar.h"
+#include "CaptureBoard.h"
+#include "CaptureController.h"
+#include "ExamDbFixture.h"
+#include "MessageService.h"
+#include "PrintingTestTools.h"
+#include "SettingsStore.h"
+#include "media/ExamMediaArea.h"
+#include "pages/clsLaudo.h"
+#include "view/ExamPageCanvas.h"
+#include "view/ReportView.h"
+#include "view/StripSelection.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString Exam = QStringLiteral("24000123AP");
+const QString Patient = QStringLiteral("MARIA DAS DORES DA SILVA");
+const QString Doctor = QStringLiteral("Dra. Ana Souza");
+
+QString sourceFolder(const QString &name)
+{
+    return qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/") + name + QLatin1Char('/');
+}
+
+// A clinic with one physician user and one exam, its folders in a temporary
+// directory, and the main window's media area over it.
+struct Clinic
+{
+    QTemporaryDir dir;
+    QSqlDatabase db;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<QWidget> workspace;
+    ExamMediaArea::Setup setup;
+    QHash<QString, int> permissions;
+    int user = 0;
+    int otherUser = 0;
+
+    QString folder(const QString &name) const
+    {
+        QDir().mkpath(dir.filePath(name));
+        return dir.filePath(name) + QLatin1Char('/');
+    }
+    QString images() const { return setup.folders.images; }
+    QString pdfs() const { return setup.printing.pdfFolder; }
+
+    void make(const QSqlDatabase &database)
+    {
+        db = database;
+        QString schemaError;
+        QVERIFY2(SchemaBuilder::apply(db, SchemaTarget::Shared, &schemaError), qPrintable(schemaError));
+        const int doctor = ExamDb::addPhysician(db, Doctor, QStringLiteral("CRM 1234"), QString());
+        user = ExamDb::addUser(db, QStringLiteral("ana"), true, doctor);
+        otherUser = ExamDb::addUser(db, QStringLiteral("bia"), false, 0);
+        ExamDb::addExam(db, Exam, QDate::currentDate(), Patient, Doctor);
+
+        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("usuario.ini")));
+        settings->setText(CaptureBoards::boardSetting(), QString::fromLatin1(CaptureBoards::TestPatternId));
+        settings->setNumber(SettingKeys::CaptureDelay, 0);
+        settings->setText(SettingKeys::ReportViewDefaultLayouts, QStringLiteral("2"));
+        workspace = std::make_unique<QWidget>();
+        workspace->resize(1024, 768);
+        workspace->show();
+        QVERIFY(QTest::qWaitForWindowExposed(workspace.get()));
+
+        setup.db = db;
+        setup.settings = settings.get();
+        setup.folders = {folder(QStringLiteral("img")), folder(QStringLiteral("orig")), folder(QStringLiteral("pics"))};
+        setup.localVideoFolder = folder(QStringLiteral("avi"));
+        setup.videoFolder = folder(QStringLiteral("video"));
+        setup.pageLayoutsFolder = sourceFolder(QStringLiteral("layouts"));
+        setup.printLayoutsXmlFolder = sourceFolder(QStringLiteral("layouts"));
+        setup.resolutionType = 1;
+        setup.printing.userId = user;
+        setup.printing.clinicId = 1;
+        setup.printing.pdfFolder = folder(QStringLiteral("pdf"));
+        setup.printing.imagesFolder = images();
+        setup.printing.signaturesFolder = folder(QStringLiteral("assinaturas"));
+        setup.printing.reportFilesFolder = sourceFolder(QStringLiteral("reports"));
+        setup.printing.reportTemplatesFolder = sourceFolder(QStringLiteral("reports"));
+        setup.printing.pageLayoutsFolder = sourceFolder(QStringLiteral("layouts"));
+        setup.signing.userId = user;
+        setup.signing.userLogin = QStringLiteral("ana");
+        setup.signing.clinicId = 1;
+        setup.signing.signaturesFolder = setup.printing.signaturesFolder;
+        setup.signing.pdfFolder = setup.printing.pdfFolder;
+        setup.permission = [this](const QString &item) { return permissions.value(item, 2); };
+        setup.areaAllowed = [](int) { return true; };
+    }
+
+    // Report page 1 (two-image layout) holds the first image, the general page the others.
+    QStringList addImages()
+    {
+        const int page = ExamDb::addPage(db, Exam, 1, 2);
+        const int general = ExamDb::addPage(db, Exam, -1, -1);
+        QStringList names;
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = Exam + QStringLiteral("00%1.jpg").arg(i);
+            QImage picture(320, 240, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(i * 90, 200, 200));
+            if (!picture.save(images() + name, "JPG"))
+                qFatal("cannot write %s", qPrintable(name));
+            ExamDb::addImage(db, i == 1 ? page : general, name, QString());
+            names << name;
+        }
+        return names;
+    }
+
+    QVariant exam(const QString &column) const
+    {
+        return ExamDb::scalar(db, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Exame WHERE Número_Exame = ?"), {Exam});
+    }
+
+    std::unique_ptr<ExamMediaArea> area()
+    {
+        auto a = std::make_unique<ExamMediaArea>(setup, workspace.get());
+        a->reportWidget()->setParent(workspace.get());
+        a->stripWidget()->setParent(workspace.get());
+        a->captureWidget()->setParent(workspace.get());
+        return a;
+    }
+};
+
+#define VL_CLINIC(clinic, fresh)  \
+    Clinic clinic;                \
+    clinic.make(fresh.db());      \
+    if (QTest::currentTestFailed()) \
+        return;
+
+// The PATH of each strip slot holding a picture, without the folder.
+QStringList stripNames(const StripSelection &strip)
+{
+    QStringList names;
+    for (int i = 0; i < strip.count(); ++i)
+        if (strip.hasPicture(i))
+            names << QFileInfo(BasVellumar::ImageTagField(strip.tag(i), QStringLiteral("PATH"))).fileName();
+    return names;
+}
+
+QStringList slotNames(const ReportView &view, int page)
+{
+    QStringList names;
+    for (const QString &path : view.slotPaths(page))
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
+} // namespace
+
+class tst_ExamMediaArea : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openExam_data();
+    void openExam();
+    void sign_data();
+    void sign();
+    void ready_data();
+    void ready();
+    void pdf_data();
+    void pdf();
+    void failedPageSave_data();
+    void failedPageSave();
+    void capture_data();
+    void capture();
+    void deferredPreview_data();
+    void deferredPreview();
+};
+
+void tst_ExamMediaArea::openExam_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// Opening an exam fills the strip with its images and the pages with the
+// stored arrangement and title format; a double click places an image only
+// while the report tab shows; F11 and F10 walk the strip.
+void tst_ExamMediaArea::openExam()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    const QStringList names = clinic.addImages();
+    QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("INSERT INTO Exame_Descritivo_Impressão_Tipo (Número_Exame, Descritivo_Impressão_Tipo) "
+                                                   "VALUES (?, 2)"),
+                         {Exam}));
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+
+    QVERIFY(area->openExam(Exam, false, false));
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(stripNames(*area->strip()), names);
+    QCOMPARE(area->strip()->active(), 0);
+    const ReportView &view = *area->reportView();
+    QCOMPARE(view.pageCount(), 1);
+    QCOMPARE(view.pageLayout(1), 2);
+    QCOMPARE(slotNames(view, 1), (QStringList{names.at(0), QString()}));
+    QCOMPARE(area->laudo()->ConfigurarFormatacaoEtapaTitulo(), 2);
+
+    Q_EMIT area->stripView()->doubleClicked(1);
+    QCOMPARE(slotNames(view, 1), (QStringList{names.at(0), QString()}));
+    area->reportTabShown();
+    Q_EMIT area->stripView()->doubleClicked(1);
+    QCOMPARE(slotNames(view, 1), (QStringList{names.at(0), names.at(1)}));
+
+    QVERIFY(area->keyReleased(Qt::Key_F11));
+    QCOMPARE(area->strip()->active(), 1);
+    QVERIFY(area->keyReleased(Qt::Key_F10));
+    QVERIFY(area->keyReleased(Qt::Key_F10));
+    QCOMPARE(area->strip()->active(), 2);
+    QVERIFY(!area->keyReleased(Qt::Key_F5));
+
+    // The new arrangement is stored when the exam is left, and comes back.
+    QVERIFY(area->leaveExam());
+    QVERIFY(area->openExam(Exam, false, false));
+    QCOMPARE(slotNames(*area->reportView(), 1), (QStringList{names.at(0), names.at(1)}));
+}
+
+void tst_ExamMediaArea::sign_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("permission");
+    QTest::addColumn<QString>("refusal");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + " may sign")) << e << 2 << QString();
+        QTest::newRow(qPrintable(e + " view only signs")) << e << 1 << QString();
+        QTest::newRow(qPrintable(e + " no permission")) << e << 0 << QStringLiteral("Usuário não tem permissão para assinar o laudo.");
+    }
+}
+
+// The view's sign button signs the exam with its signer and date, or is
+// refused and shows the stored state again; a second press withdraws.
+void tst_ExamMediaArea::sign()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, permission);
+    QFETCH(QString, refusal);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    clinic.addImages();
+    clinic.permissions.insert(QStringLiteral("AssinarLaudo"), permission);
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    QSignalSpy signedState(area.get(), &ExamMediaArea::signedStateChanged);
+    ReportView &view = *area->reportView();
+
+    view.trigger(ReportView::Action::Sign);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList{refusal});
+        QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 0);
+        QVERIFY(clinic.exam(QStringLiteral("ID_Usuário_Assinatura")).isNull());
+        QVERIFY(!view.state().Assinado);
+        QVERIFY(!view.button(ReportView::Action::Sign)->isChecked());
+        QVERIFY(signedState.isEmpty());
+        return;
+    }
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 1);
+    QCOMPARE(clinic.exam(QStringLiteral("ID_Usuário_Assinatura")).toInt(), clinic.user);
+    QCOMPARE(clinic.exam(QStringLiteral("Data_Assinatura")).toDate(), QDate::currentDate());
+    QVERIFY(view.state().Assinado);
+    QVERIFY(view.button(ReportView::Action::Sign)->isChecked());
+    QVERIFY(area->examSigned());
+    QCOMPARE(signedState.size(), 1);
+    QCOMPARE(signedState.first().first().toBool(), true);
+
+    view.trigger(ReportView::Action::Sign);
+    QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 0);
+    QCOMPARE(clinic.exam(QStringLiteral("ID_Usuário_Assinatura")).toInt(), clinic.user);
+    QVERIFY(!view.state().Assinado);
+    QVERIFY(!area->examSigned());
+    QCOMPARE(signedState.size(), 2);
+}
+
+void tst_ExamMediaArea::ready_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("markedByOther");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + " own mark")) << e << false;
+        QTest::newRow(qPrintable(e + " another user's mark")) << e << true;
+    }
+}
+
+// The ready button marks the exam; only who marked it (or the master) may
+// take the mark off, and a refusal turns the button back.
+void tst_ExamMediaArea::ready()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, markedByOther);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    QSignalSpy reopened(area.get(), &ExamMediaArea::examReopenRequested);
+    ReportView &view = *area->reportView();
+
+    view.trigger(ReportView::Action::Ready);
+    QCOMPARE(clinic.exam(QStringLiteral("Pronto")).toInt(), 1);
+    QCOMPARE(clinic.exam(QStringLiteral("ID_Usuário_Pronto")).toInt(), clinic.user);
+    QVERIFY(!clinic.exam(QStringLiteral("Data_Pronto")).isNull());
+    QVERIFY(view.state().LaudoMarcadoComoPronto);
+    QCOMPARE(reopened.size(), 1);
+    QCOMPARE(reopened.first().first().toString(), Exam);
+
+    if (markedByOther)
+        QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("UPDATE Exame SET ID_Usuário_Pronto = ? WHERE Número_Exame = ?"),
+                             {clinic.otherUser, Exam}));
+    view.trigger(ReportView::Action::Ready);
+    if (markedByOther) {
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Só o usuário Master ou o proprio usuário que marcou o exame como "
+                                                              "pronto podem desmarca-lo.")});
+        QCOMPARE(clinic.exam(QStringLiteral("Pronto")).toInt(), 1);
+        QVERIFY(view.state().LaudoMarcadoComoPronto);
+    } else {
+        QVERIFY(messages.shown().isEmpty());
+        QCOMPARE(clinic.exam(QStringLiteral("Pronto")).toInt(), 0);
+        QVERIFY(!clinic.exam(QStringLiteral("Data_Pronto_Alteração")).isNull());
+        QVERIFY(!view.state().LaudoMarcadoComoPronto);
+    }
+}
+
+void tst_ExamMediaArea::pdf_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// The PDF button writes the current page as exam + "_01.pdf" and marks the
+// exam printed with its exit date; a page past the last says so and writes nothing.
+void tst_ExamMediaArea::pdf()
+{
+    QFETCH(QString, engine);
+    if (!haveTool(QStringLiteral("pdftotext")))
+        QSKIP("pdftotext (poppler-utils) is needed");
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    clinic.addImages();
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    QSignalSpy reopened(area.get(), &ExamMediaArea::examReopenRequested);
+
+    area->producePdf(2);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Página que deseja imprimir não existe, é maior que o total de páginas do "
+                                                          "exame '24000123AP'.")});
+    QVERIFY(QDir(clinic.pdfs()).entryList(QDir::Files).isEmpty());
+    QVERIFY(reopened.isEmpty());
+    messages.clear();
+
+    area->pdfButton()->click();
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(clinic.pdfs()).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_01.pdf")});
+    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), clinic.pdfs() + Exam + QStringLiteral("_01.pdf"),
+                                                               QStringLiteral("-")});
+    QVERIFY2(text.contains(Patient), qPrintable(text));
+    QVERIFY(text.contains(Doctor));
+    QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 1);
+    QVERIFY(!clinic.exam(QStringLiteral("Data_Saída")).isNull());
+    QCOMPARE(reopened.size(), 1);
+}
+
+void tst_ExamMediaArea::failedPageSave_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// When the arrangement cannot be stored (an image on the page was removed
+// elsewhere), the exam is not left, not signed and not turned into a PDF.
+void tst_ExamMediaArea::failedPageSave()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    const QStringList names = clinic.addImages();
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    QVERIFY(area->reportView()->addPage(11));
+    QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("DELETE FROM Exame_Imagem WHERE Imagem_Path = ?"), {names.at(0)}));
+    const QString refusal = QStringLiteral("No banco de dados não foi localizado a imagem '") + clinic.images() + names.at(0)
+                            + QStringLiteral("', portanto não será possível salvar o layout das páginas.");
+
+    QVERIFY(!area->leaveExam());
+    QCOMPARE(messages.texts(), QStringList{refusal});
+    messages.clear();
+
+    area->reportView()->trigger(ReportView::Action::Sign);
+    QCOMPARE(messages.texts(), QStringList{refusal});
+    QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 0);
+    QVERIFY(!area->reportView()->state().Assinado);
+    messages.clear();
+
+    area->producePdf(1);
+    QCOMPARE(messages.texts(), QStringList{refusal});
+    QVERIFY(QDir(clinic.pdfs()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 0);
+}
+
+void tst_ExamMediaArea::capture_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// The capture tab starts the test pattern live; the save button stores the
+// still as the exam's "001.jpg" with its row on the general page, and the
+// strip shows it at once. While the still is pending the exam must stay.
+void tst_ExamMediaArea::capture()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    // A delay before the grab keeps the still pending for a while.
+    clinic.settings->setNumber(SettingKeys::CaptureDelay, 300);
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    QSignalSpy pending(area.get(), &ExamMediaArea::stillPendingChanged);
+
+    area->captureTabShown();
+    QVERIFY(area->captureController()->isLive());
+    area->captureController()->saveToExam(0);
+    QVERIFY(area->isStillPending());
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.first().first().toBool(), true);
+    // A second press meanwhile is not a second still.
+    area->captureController()->saveToExam(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!area->isStillPending(), 5000);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+
+    const QString name = Exam + QStringLiteral("001.jpg");
+    QCOMPARE(QDir(clinic.images()).entryList(QDir::Files), QStringList{name});
+    QCOMPARE(QImageReader(clinic.images() + name).format(), QByteArray("jpeg"));
+    QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT I.Imagem_Path FROM Exame_Imagem I INNER JOIN Exame_Página P ON "
+                                                      "P.ID_Página = I.ID_Página WHERE P.Número_Exame = ? AND P.Num_Página = -1"),
+                            {Exam})
+                 .toString(),
+             name);
+    QCOMPARE(stripNames(*area->strip()), QStringList{name});
+    QVERIFY(!area->strip()->picture(0).isNull());
+    // The next capture goes to the next slot.
+    QCOMPARE(area->strip()->active(), 1);
+    QVERIFY(!area->strip()->hasPicture(1));
+
+    area->logOff();
+    QVERIFY(!area->captureController()->isLive());
+}
+
+void tst_ExamMediaArea::deferredPreview_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// The view's preview and printer set-up run from the deferred action a
+// moment later, not inside the view's event.
+void tst_ExamMediaArea::deferredPreview()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    clinic.addImages();
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    QList<int> previewed;
+    area->printing().setPreview([&](PrintJob &job) {
+        previewed << job.layout();
+        return false;
+    });
+    int setups = 0;
+    area->setPrinterSetup([&] { ++setups; });
+
+    area->reportView()->trigger(ReportView::Action::Preview);
+    QCOMPARE(area->deferredAction(), QStringLiteral("PREVISUALIZAR|1"));
+    QVERIFY(previewed.isEmpty());
+    QTRY_COMPARE(previewed, QList<int>{2});
+    QVERIFY(area->deferredAction().isEmpty());
+    // A preview the user did not print from records nothing.
+    QVERIFY(clinic.exam(QStringLiteral("Data_Saída")).isNull());
+    QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 0);
+
+    area->reportView()->trigger(ReportView::Action::PrinterSetup);
+    QCOMPARE(area->deferredAction(), QStringLiteral("IMPRESSORA_CONFIGURAR"));
+    QCOMPARE(setups, 0);
+    QTRY_COMPARE(setups, 1);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(tst_ExamMediaArea)
+#include "tst_exammediaarea.moc"
