@@ -411,8 +411,6 @@ void tst_NewExam::create()
     WorkspaceFixture fixture(engine);
     QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
     QVERIFY(ConnectionHolder::setConnection(fixture.sharedDb().connectionName()));
-    // The report text of the exam row, which the shared schema does not carry yet.
-    QVERIFY(fixture.exec(QStringLiteral("ALTER TABLE Exame ADD Diagnóstico TEXT")));
 
     const QString special = fixture.folder() + QStringLiteral("especiais/");
     const QString typeImages = fixture.folder() + QStringLiteral("tipos/");
