@@ -11,6 +11,7 @@
 #include "view/ReportView.h"
 #include "view/StripSelection.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -174,6 +176,10 @@ private Q_SLOTS:
     void capture();
     void deferredPreview_data();
     void deferredPreview();
+    void reportOptions_data();
+    void reportOptions();
+    void imageMenu_data();
+    void imageMenu();
 };
 
 void tst_ExamMediaArea::openExam_data()
@@ -499,6 +505,143 @@ void tst_ExamMediaArea::deferredPreview()
     QCOMPARE(setups, 0);
     QTRY_COMPARE(setups, 1);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+}
+
+void tst_ExamMediaArea::reportOptions_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("tablesGone");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + " stored")) << e << false;
+        QTest::newRow(qPrintable(e + " tables gone")) << e << true;
+    }
+}
+
+// The view's logo and stage-title choices are stored for the user and the
+// exam; a failed store says so and the logo box shows the old choice. The CD
+// button stays off, a stage of the grid asks for the stage window, and the
+// strip size buttons store their size.
+void tst_ExamMediaArea::reportOptions()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, tablesGone);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    ReportView &view = *area->reportView();
+    QVERIFY(!view.button(ReportView::Action::RecordCd)->isEnabled());
+    QCOMPARE(view.button(ReportView::Action::RecordCd)->toolTip(),
+             QStringLiteral("A gravação de CD ainda não está disponível nesta estação."));
+    if (tablesGone) {
+        QSqlQuery drop(clinic.db);
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE Padrão_Impressão")));
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE Exame_Descritivo_Impressão_Tipo")));
+    }
+
+    // Both logo options start on (no print settings row); the first box is the descriptive one.
+    QCheckBox *textLogo = view.findChildren<QCheckBox *>().value(0);
+    QVERIFY(textLogo && textLogo->isChecked());
+    textLogo->click();
+    QComboBox *format = nullptr;
+    for (QComboBox *combo : view.findChildren<QComboBox *>())
+        if (combo->findData(2) >= 0 && combo->count() == 3)
+            format = combo;
+    QVERIFY(format);
+    Q_EMIT format->activated(format->findData(2));
+
+    if (tablesGone) {
+        QCOMPARE(messages.shown().size(), 2);
+        QVERIFY2(messages.texts().at(0).startsWith(QStringLiteral("Ao configurar impressão de layout descritivo com logotipo, "
+                                                                  "ocorreu o seguinte erro:\n\n")),
+                 qPrintable(messages.texts().at(0)));
+        QVERIFY2(messages.texts().at(1).startsWith(QStringLiteral("Ao atualizar a forma como o título das etapas serão impressas, "
+                                                                  "ocorreu o seguinte erro:\n\n")),
+                 qPrintable(messages.texts().at(1)));
+        QVERIFY(area->laudo()->ImprimirLaudoComLogotipoDescritivo());
+        QVERIFY(textLogo->isChecked());
+    } else {
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT Descritivo_com_Logotipo FROM Padrão_Impressão WHERE ID_Usuário = ?"),
+                                {clinic.user})
+                     .toInt(),
+                 0);
+        QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT Descritivo_Impressão_Tipo FROM Exame_Descritivo_Impressão_Tipo "
+                                                          "WHERE Número_Exame = ?"),
+                                {Exam})
+                     .toInt(),
+                 2);
+        // A second choice changes the exam's one record.
+        Q_EMIT format->activated(format->findData(1));
+        QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT COUNT(*) FROM Exame_Descritivo_Impressão_Tipo")).toInt(), 1);
+        QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT Descritivo_Impressão_Tipo FROM Exame_Descritivo_Impressão_Tipo")).toInt(),
+                 1);
+    }
+
+    QSignalSpy stages(area.get(), &ExamMediaArea::stageRequested);
+    area->laudo()->GridEtapas(QStringLiteral("17,1,Macroscopia,ana,02/01/2024|18,0,Microscopia,ana,03/01/2024"));
+    auto *grid = view.findChild<QTreeWidget *>();
+    QVERIFY(grid);
+    Q_EMIT grid->itemDoubleClicked(grid->topLevelItem(1), 0);
+    QCOMPARE(stages.size(), 1);
+    QCOMPARE(stages.first().first().toInt(), 18);
+
+    auto *small = area->stripWidget()->findChild<QToolButton *>(QStringLiteral("cmdTamanho0"));
+    QVERIFY(small);
+    small->click();
+    QCOMPARE(clinic.settings->number(SettingKeys::ThumbnailSize), 0);
+    QCOMPARE(area->strip()->currentGrid(), StripSelection::grid(0, 1));
+}
+
+void tst_ExamMediaArea::imageMenu_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// The image menu's removal empties the strip slot and the page slot; an
+// insertion into an empty slot shows there, one over a placed image takes its
+// place on the page too.
+void tst_ExamMediaArea::imageMenu()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    const QStringList names = clinic.addImages();
+    const QString source = clinic.folder(QStringLiteral("origem")) + QStringLiteral("nova.jpg");
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    QVERIFY(picture.save(source, "JPG"));
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    area->setFileChooser([&](const frmImagem::FileRequest &) { return QStringList{source}; });
+    QVERIFY(area->openExam(Exam, false, false));
+    ReportView &view = *area->reportView();
+
+    area->imageMenu(0)->Remover();
+    QCOMPARE(stripNames(*area->strip()), (QStringList{names.at(1), names.at(2)}));
+    QCOMPARE(slotNames(view, 1), (QStringList{QString(), QString()}));
+    QVERIFY(!QFile::exists(clinic.images() + names.at(0)));
+
+    const int empty = area->strip()->count() - 1;
+    QVERIFY(!area->strip()->hasPicture(empty));
+    area->imageMenu(empty)->Inserir();
+    const QString inserted = Exam + QStringLiteral("ins.jpg");
+    QCOMPARE(stripNames(*area->strip()), (QStringList{names.at(1), names.at(2), inserted}));
+    QCOMPARE(BasVellumar::ImageTagField(area->strip()->tag(empty), QStringLiteral("ID")),
+             ExamDb::scalar(clinic.db, QStringLiteral("SELECT ID_Imagem FROM Exame_Imagem WHERE Imagem_Path = ?"), {inserted}).toString());
+    QVERIFY(!area->strip()->picture(empty).isNull());
+
+    area->reportTabShown();
+    Q_EMIT area->stripView()->doubleClicked(0);
+    QCOMPARE(slotNames(view, 1), (QStringList{names.at(1), QString()}));
+    messages.clear();
+    area->imageMenu(0)->Inserir();
+    const QString replacement = QFileInfo(BasVellumar::ImageTagField(area->strip()->tag(0), QStringLiteral("PATH"))).fileName();
+    QVERIFY(replacement != names.at(1));
+    QCOMPARE(slotNames(view, 1), (QStringList{replacement, QString()}));
+    QVERIFY(!messages.shown().isEmpty());
 }
 
 QTEST_MAIN(tst_ExamMediaArea)
