@@ -81,6 +81,8 @@ private Q_SLOTS:
     void logOffAndExit();
     void newExam_data() { engineRows(); }
     void newExam();
+    void newExamLayout_data() { engineRows(); }
+    void newExamLayout();
     void typedNumber_data() { engineRows(); }
     void typedNumber();
     void stageArea_data() { engineRows(); }
@@ -1114,6 +1116,39 @@ void tst_frmPrincipal::newExam()
     QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), cancelled), 0);
     QCOMPARE(fixture.scalar(QStringLiteral("SELECT Último_Número FROM Exame_Tipo WHERE Código_Tipo = 1")), 43);
     QCOMPARE(announcer.numbers, QStringList{number});
+}
+
+void tst_frmPrincipal::newExamLayout()
+{
+    // A panel layout without the site output cannot start a new exam.
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
+    const int patient = addPatient(fixture);
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    QFile standard(qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/panels/cadastro/EXAME PADRAO.pre"));
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(standard.readAll()).split(QLatin1Char('\n'));
+    const qsizetype before = lines.size();
+    lines.removeIf([](const QString &line) { return line.contains(QStringLiteral(";Sair_Site")); });
+    QCOMPARE(lines.size(), before - 1);
+    const QString path = fixture.folder() + QStringLiteral("SEM SITE.pre");
+    QFile reduced(path);
+    QVERIFY(reduced.open(QIODevice::WriteOnly));
+    reduced.write(lines.join(QLatin1Char('\n')).toUtf8());
+    reduced.close();
+    QVERIFY(main->panel()->loadLayout(path));
+
+    startNewExam(main, patient);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral(
+                                   "Para cadastrar um  novo exame, o preferido ativo tem de ter, no mínimo, os seguintes campos "
+                                   "'Tipo de Exame', 'Número de Exame', 'Logotipo' e os campos de configuração de saída de exame "
+                                   "'Impressos', 'E-mail proced.', 'E-mail requis.', 'E-mail paciente' e 'Site'.")});
+    QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+    QVERIFY(!main->isEditing());
 }
 
 void tst_frmPrincipal::typedNumber()
