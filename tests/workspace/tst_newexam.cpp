@@ -79,6 +79,8 @@ private Q_SLOTS:
     void create_data();
     void create();
     void createFailureKeepsNothing_data();
+    void createGoesOnAfterResponsibleFailure_data();
+    void createGoesOnAfterResponsibleFailure();
     void createFailureKeepsNothing();
 };
 
@@ -534,6 +536,35 @@ void tst_NewExam::createFailureKeepsNothing()
     // A refused number writes nothing at all.
     QVERIFY(!NewExam::create(fixture.sharedDb(), QStringLiteral("99 0003AP"), 1, fixture.userId(), {}, folders, QDate(2025, 3, 20)).ok);
     QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 1);
+}
+
+void tst_NewExam::createGoesOnAfterResponsibleFailure_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+void tst_NewExam::createGoesOnAfterResponsibleFailure()
+{
+    // A responsible row that cannot be written is told, and the exam is
+    // saved all the same: on PostgreSQL the failed statement must not take
+    // the rest of the transaction with it.
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(ConnectionHolder::setConnection(fixture.sharedDb().connectionName()));
+    QVERIFY(fixture.exec(QStringLiteral("DROP TABLE Exame_Responsável")));
+    const QString number = QStringLiteral("770001AP");
+    const NewExam::Folders folders{fixture.imagesFolder(), fixture.folder(), fixture.folder(), fixture.folder()};
+    const NewExam::Created created = NewExam::create(fixture.sharedDb(), number, 1, fixture.userId(),
+                                                     {{QStringLiteral("Paciente"), QStringLiteral("Ana")}}, folders, QDate(2025, 3, 20));
+    QVERIFY2(created.ok, qPrintable(created.context + created.error.text()));
+    QCOMPARE(created.warnings.size(), 1);
+    QCOMPARE(created.warnings.first().first, QStringLiteral("Ao adicionar Exame_Responsável, ocorreu o seguinte erro:"));
+    QVERIFY(created.warnings.first().second.isValid());
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), number), 1);
+    QCOMPARE(fixture.rowsOf(QStringLiteral("Exame_Etapa"), number), 3);
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame_Página WHERE Número_Exame = ? AND Num_Página = -1"), {number}), 1);
 }
 
 QTEST_MAIN(tst_NewExam)
