@@ -353,6 +353,9 @@ bool ExamMediaArea::openExam(const QString &examNumber, bool examSigned, bool ex
 
 bool ExamMediaArea::leaveExam(bool addingNewExam)
 {
+    // The pending still would land in whatever exam is current when it is stored.
+    if (isStillPending())
+        return false;
     return m_pages->leaveExam(addingNewExam);
 }
 

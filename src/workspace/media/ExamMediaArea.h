@@ -72,8 +72,8 @@ public:
     // exam state and its pages, the first image selected. False after the
     // failure was shown.
     bool openExam(const QString &examNumber, bool examSigned, bool examReady);
-    // Leaving the exam before any switch: false when its pages could not be
-    // saved, and the workspace stays on it.
+    // Leaving the exam before any switch: false while a still is pending or
+    // when its pages could not be saved, and the workspace stays on it.
     bool leaveExam(bool addingNewExam = false);
     // No exam shown (an empty list, a new exam being added).
     void closeExam();

@@ -180,6 +180,8 @@ private Q_SLOTS:
     void reportOptions();
     void imageMenu_data();
     void imageMenu();
+    void signedPdf_data();
+    void signedPdf();
 };
 
 void tst_ExamMediaArea::openExam_data()
@@ -443,8 +445,9 @@ void tst_ExamMediaArea::capture()
     QVERIFY(area->isStillPending());
     QCOMPARE(pending.size(), 1);
     QCOMPARE(pending.first().first().toBool(), true);
-    // A second press meanwhile is not a second still.
+    // A second press meanwhile is not a second still, and the exam is not left.
     area->captureController()->saveToExam(0);
+    QVERIFY(!area->leaveExam());
     QTRY_VERIFY_WITH_TIMEOUT(!area->isStillPending(), 5000);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
 
@@ -642,6 +645,65 @@ void tst_ExamMediaArea::imageMenu()
     QVERIFY(replacement != names.at(1));
     QCOMPARE(slotNames(view, 1), (QStringList{replacement, QString()}));
     QVERIFY(!messages.shown().isEmpty());
+}
+
+void tst_ExamMediaArea::signedPdf_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("signFirst");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + " signed exam")) << e << true;
+        QTest::newRow(qPrintable(e + " unsigned exam")) << e << false;
+    }
+}
+
+// The PDF of a signed exam is signed with the signer's certificate; the
+// password typed is held until log-off. An unsigned exam's PDF stays plain.
+void tst_ExamMediaArea::signedPdf()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, signFirst);
+    if (!haveTool(QStringLiteral("openssl")) || !haveTool(QStringLiteral("pdfsig")))
+        QSKIP("openssl and pdfsig (poppler-utils) are needed");
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    clinic.addImages();
+    const QString p12 = clinic.dir.filePath(QStringLiteral("ana.p12"));
+    QVERIFY(makeTestPkcs12(clinic.dir.path(), p12, QStringLiteral("certa")));
+    // Mode 3: the password is asked again only after an hour.
+    QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("INSERT INTO Usuario_Assinatura_Digital (ID_Usuario, Em_Uso, Tipo_Certificado, "
+                                                   "Certificado, Senha_Modo) VALUES (?, 1, 2, ?, 3)"),
+                         {clinic.user, p12}));
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    int prompts = 0;
+    area->setPasswordPrompt([&](const QString &) -> std::optional<QString> {
+        ++prompts;
+        return QStringLiteral("certa");
+    });
+    QVERIFY(area->openExam(Exam, false, false));
+    if (signFirst)
+        area->reportView()->trigger(ReportView::Action::Sign);
+    const QString pdf = clinic.pdfs() + Exam + QStringLiteral("_01.pdf");
+    auto validSignature = [&] { return runTool(QStringLiteral("pdfsig"), {pdf}).contains(QStringLiteral("Signature is Valid")); };
+
+    area->producePdf(1);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(clinic.pdfs()).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_01.pdf")});
+    QCOMPARE(validSignature(), signFirst);
+    QCOMPARE(prompts, signFirst ? 1 : 0);
+    if (!signFirst)
+        return;
+
+    area->producePdf(1);
+    QVERIFY(validSignature());
+    QCOMPARE(prompts, 1);
+    area->logOff();
+    QVERIFY(!ExamPdfSigning::sessionHolder().password(clinic.user).has_value());
+    area->producePdf(1);
+    QVERIFY(validSignature());
+    QCOMPARE(prompts, 2);
+    area->logOff();
 }
 
 QTEST_MAIN(tst_ExamMediaArea)
