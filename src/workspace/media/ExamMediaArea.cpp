@@ -113,12 +113,10 @@ ExamMediaArea::ExamMediaArea(Setup setup, QWidget *workspace, QObject *parent)
     if (m_stripSize < 0 || m_stripSize > 2)
         m_stripSize = 2;
 
-    m_printing = std::make_unique<ExamPrinting>(m_setup.db, m_setup.printing);
     m_passwordPrompt = ExamPdfSigning::passwordDialog(workspace);
     m_pdfSigning = std::make_unique<ExamPdfSigning>(m_setup.db, ExamPdfSigning::sessionHolder(),
                                                     [this](const QString &text) { return m_passwordPrompt(text); });
-    // Every PDF the area writes is signed digitally when its exam is signed.
-    m_printing->setAfterPdf([this](const QString &path, const QString &exam) { m_pdfSigning->sign(path, exam); });
+    m_printing = makePrinting();
     setDelivery(nullptr);
 
     m_timer5.setSingleShot(true);
@@ -152,6 +150,15 @@ ExamMediaArea::~ExamMediaArea()
     delete m_capture;
     delete m_reportTab;
     delete m_stripTab;
+}
+
+std::unique_ptr<ExamPrinting> ExamMediaArea::makePrinting()
+{
+    auto printing = std::make_unique<ExamPrinting>(m_setup.db, m_setup.printing);
+    printing->setPreview([this](PrintJob &job) { return job.preview(m_workspace, m_settings); });
+    // Every PDF the area writes is signed digitally when its exam is signed.
+    printing->setAfterPdf([this](const QString &path, const QString &exam) { m_pdfSigning->sign(path, exam); });
+    return printing;
 }
 
 int ExamMediaArea::permission(const QString &item) const
@@ -546,7 +553,6 @@ void ExamMediaArea::onAssinar(bool *assinado)
 {
     if (m_exam.isEmpty()) {
         *assinado = !*assinado;
-        Messages::show(st(158), st(100));
         return;
     }
     BusyPointer busy;
@@ -637,9 +643,7 @@ void ExamMediaArea::openPrinterSetup()
         return;
     }
     // The print run reads the user's settings once: a new one reads the change.
-    auto printing = std::make_unique<ExamPrinting>(m_setup.db, m_setup.printing);
-    printing->setAfterPdf([this](const QString &path, const QString &exam) { m_pdfSigning->sign(path, exam); });
-    m_printing = std::move(printing);
+    m_printing = makePrinting();
 }
 
 // --- The strip -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,7 @@ public:
         QString videoFolder;
         QString pageLayoutsFolder;
         QString printLayoutsXmlFolder;
-        int resolutionType = 1;
+        int resolutionType = 1;                 // the workstation's screen-layout type
         ExamPrinting::Context printing;
         ExamSigning::Context signing;
         // Verifica_Permissão and ProfileAreaAllowed; unset: the session profile's.
@@ -61,6 +62,7 @@ public:
     ExamMediaArea(Setup setup, QWidget *workspace, QObject *parent = nullptr);
     ~ExamMediaArea() override;
 
+    // Not parented: the main window takes them into its tabs and its strip area.
     QWidget *reportWidget() const { return m_reportTab; }
     QWidget *stripWidget() const { return m_stripTab; }
     QWidget *captureWidget() const { return m_captureTab; }
@@ -149,6 +151,7 @@ private:
 
     int permission(const QString &item) const;
     void startCanvas();
+    std::unique_ptr<ExamPrinting> makePrinting();
     void buildReportTab();
     void buildStripTab();
     void buildCaptureTab();
@@ -189,11 +192,11 @@ private:
 
     clsLaudo *m_laudo = nullptr;
     ReportView *m_view = nullptr;
-    QWidget *m_reportTab = nullptr;
+    QPointer<QWidget> m_reportTab;
     QToolButton *m_pdfButton = nullptr;
     StripSelection *m_strip = nullptr;
     StripSelectionView *m_stripView = nullptr;
-    QWidget *m_stripTab = nullptr;
+    QPointer<QWidget> m_stripTab;
     ExamPageCanvas *m_pages = nullptr;
 
     std::unique_ptr<ExamPrinting> m_printing;
@@ -215,6 +218,6 @@ private:
     CaptureBoard *m_board = nullptr;
     CaptureController *m_capture = nullptr;
     CapturePanel *m_capturePanel = nullptr;
-    QWidget *m_captureTab = nullptr;
+    QPointer<QWidget> m_captureTab;
     QWidget *m_livePlace = nullptr;
 };

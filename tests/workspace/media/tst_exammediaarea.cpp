@@ -467,6 +467,10 @@ void tst_ExamMediaArea::capture()
 
     area->logOff();
     QVERIFY(!area->captureController()->isLive());
+    // The main window may go first, taking the widgets it holds with it.
+    clinic.workspace.reset();
+    QVERIFY(!area->reportWidget() && !area->stripWidget() && !area->captureWidget());
+    area.reset();
 }
 
 void tst_ExamMediaArea::deferredPreview_data()
