@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void imageMenu();
     void signedPdf_data();
     void signedPdf();
+    void print_data();
+    void print();
 };
 
 void tst_ExamMediaArea::openExam_data()
@@ -708,6 +711,53 @@ void tst_ExamMediaArea::signedPdf()
     QVERIFY(validSignature());
     QCOMPARE(prompts, 2);
     area->logOff();
+}
+
+void tst_ExamMediaArea::print_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("withExam");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("exitDate");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + " no exam")) << e << false << false << QStringList{QStringLiteral("Escolha um exame.")} << false;
+        QTest::newRow(qPrintable(e + " confirmation cancelled"))
+            << e << true << true << QStringList{QStringLiteral("Tem certeza que deseja imprimir?")} << false;
+        // The exit date is recorded before the pages go to the printer.
+        QTest::newRow(qPrintable(e + " no printer"))
+            << e << true << false << QStringList{QStringLiteral("Não há impressora instalada neste computador.")} << true;
+    }
+}
+
+// The view's print button: without an exam, after a cancelled confirmation or
+// without a printer nothing is marked printed and the exam is not reopened.
+void tst_ExamMediaArea::print()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, withExam);
+    QFETCH(bool, confirm);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, exitDate);
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("this computer has printers: the print run would reach one");
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    clinic.addImages();
+    ScriptedMessageService messages;
+    messages.answer(MessageService::Cancel);
+    auto area = clinic.area();
+    area->setPrintConfirmation(confirm);
+    if (withExam)
+        QVERIFY(area->openExam(Exam, false, false));
+    QSignalSpy reopened(area.get(), &ExamMediaArea::examReopenRequested);
+
+    area->reportView()->trigger(ReportView::Action::Print);
+    QCOMPARE(messages.texts(), shown);
+    QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+    QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 0);
+    QCOMPARE(!clinic.exam(QStringLiteral("Data_Saída")).isNull(), exitDate);
+    QVERIFY(reopened.isEmpty());
 }
 
 QTEST_MAIN(tst_ExamMediaArea)
