@@ -6,6 +6,7 @@
 #include "CapturePanel.h"
 #include "ConfigReader.h"
 #include "ExamPrintKind.h"
+#include "ExamStageGrid.h"
 #include "MessageService.h"
 #include "Session.h"
 #include "SettingsStore.h"
@@ -350,12 +351,20 @@ bool ExamMediaArea::openExam(const QString &examNumber, bool examSigned, bool ex
     if (kind.load(examNumber) && kind.found())
         m_laudo->setConfigurarFormatacaoEtapaTitulo(kind.kind());
 
+    fillStageGrid();
     m_strip->setActive(-1);
     m_laudo->IniciarExame(examReady, examSigned);
     const bool mayChange = permission(QStringLiteral("AlterarLaudoAposAssinado")) != 0;
     const bool opened = m_pages->openExam(examNumber, examSigned, mayChange);
     selectFirstImage();
     return opened;
+}
+
+void ExamMediaArea::fillStageGrid()
+{
+    const QString text = ExamStageGrid::text(m_setup.db, m_exam);
+    if (!text.isEmpty())
+        m_laudo->GridEtapas(text);
 }
 
 bool ExamMediaArea::leaveExam(bool addingNewExam)

@@ -74,6 +74,9 @@ public:
     // exam state and its pages, the first image selected. False after the
     // failure was shown.
     bool openExam(const QString &examNumber, bool examSigned, bool examReady);
+    // The report view's stage grid from the exam's stages (again after the
+    // stage window changed them).
+    void fillStageGrid();
     // Leaving the exam before any switch: false while a still is pending or
     // when its pages could not be saved, and the workspace stays on it.
     bool leaveExam(bool addingNewExam = false);

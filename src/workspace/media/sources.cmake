@@ -2,4 +2,5 @@
 # strip and the capture tab (paths relative to src/workspace).
 list(APPEND WORKSPACE_MEDIA_SOURCES
   media/ExamPrintKind.cpp media/ExamPrintKind.h
+  media/ExamStageGrid.cpp media/ExamStageGrid.h
   media/ExamMediaArea.cpp media/ExamMediaArea.h)

@@ -6,6 +6,7 @@
 #include "PrintingTestTools.h"
 #include "SettingsStore.h"
 #include "media/ExamMediaArea.h"
+#include "media/ExamStageGrid.h"
 #include "pages/clsLaudo.h"
 #include "view/ExamPageCanvas.h"
 #include "view/ReportView.h"
@@ -185,6 +186,8 @@ private Q_SLOTS:
     void signedPdf();
     void print_data();
     void print();
+    void stageGrid_data();
+    void stageGrid();
 };
 
 void tst_ExamMediaArea::openExam_data()
@@ -758,6 +761,49 @@ void tst_ExamMediaArea::print()
     QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 0);
     QCOMPARE(!clinic.exam(QStringLiteral("Data_Saída")).isNull(), exitDate);
     QVERIFY(reopened.isEmpty());
+}
+
+void tst_ExamMediaArea::stageGrid_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// The stage grid lists the stages by position up to the first gap: a ready
+// stage with who marked it and when, another with its last change; the
+// configuration's name before the stage's own title, logins with their
+// brackets escaped.
+void tst_ExamMediaArea::stageGrid()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    const int odd = ExamDb::addUser(clinic.db, QStringLiteral("<bia>"), false, 0);
+    QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("INSERT INTO Etapa_Configuração (Etapa, Ordem) VALUES ('Macroscopia', 0)")));
+    const int configuration = ExamDb::lastId(clinic.db, QStringLiteral("Etapa_Configuração"), QStringLiteral("ID_Etapa_Configuração"));
+    const QString insert = QStringLiteral("INSERT INTO Exame_Etapa (Número_Exame, Ordem, ID_Etapa_Configuração, Título, Pronto, "
+                                          "ID_Usuário_Pronto, Data_Pronto, ID_Usuário_Alteração, Data_Alteração) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QDateTime marked(QDate(2024, 1, 2), QTime(10, 30));
+    const QDateTime changed(QDate(2024, 1, 3), QTime(11, 0));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 1, QVariant(), QStringLiteral("Microscopia"), 0, clinic.user, marked, odd, changed}));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 0, configuration, QStringLiteral("Macro"), 1, clinic.user, marked, odd, changed}));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 3, QVariant(), QStringLiteral("Conclusão"), 0, odd, marked, odd, changed}));
+    const int first = ExamDb::scalar(clinic.db, QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Ordem = 0")).toInt();
+    const int second = ExamDb::scalar(clinic.db, QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Ordem = 1")).toInt();
+
+    bool ok = false;
+    QCOMPARE(ExamStageGrid::text(clinic.db, Exam, &ok),
+             QStringLiteral("%1,1,Macroscopia,ana,02/01/2024|%2,0,Microscopia,&lt;bia&gt;,03/01/2024").arg(first).arg(second));
+    QVERIFY(ok);
+    QCOMPARE(ExamStageGrid::text(clinic.db, QStringLiteral("24000999AP"), &ok), QString());
+    QVERIFY(ok);
+
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(area->openExam(Exam, false, false));
+    QCOMPARE(area->reportView()->stageCount(), 2);
+    QCOMPARE(area->laudo()->obterIDEtapa(QStringLiteral("0")), QString::number(first));
 }
 
 QTEST_MAIN(tst_ExamMediaArea)
