@@ -128,14 +128,7 @@ ExamMediaArea::ExamMediaArea(Setup setup, QWidget *workspace, QObject *parent)
     buildReportTab();
     buildStripTab();
     m_pages = new ExamPageCanvas(m_laudo, m_view, m_strip, this);
-    ExamPageCanvas::Setup canvas;
-    canvas.db = m_setup.db;
-    canvas.folders = m_setup.folders;
-    canvas.localVideoFolder = m_setup.localVideoFolder;
-    canvas.userId = m_setup.signing.userId;
-    canvas.resolutionType = m_setup.resolutionType;
-    canvas.stripSize = m_stripSize;
-    m_pages->setSetup(canvas);
+    m_pages->setSetup(canvasSetup());
     startCanvas();
     buildCaptureTab();
 }
@@ -160,6 +153,26 @@ std::unique_ptr<ExamPrinting> ExamMediaArea::makePrinting()
     // Every PDF the area writes is signed digitally when its exam is signed.
     printing->setAfterPdf([this](const QString &path, const QString &exam) { m_pdfSigning->sign(path, exam); });
     return printing;
+}
+
+ExamPageCanvas::Setup ExamMediaArea::canvasSetup() const
+{
+    ExamPageCanvas::Setup canvas;
+    canvas.db = m_setup.db;
+    canvas.folders = m_setup.folders;
+    canvas.localVideoFolder = m_setup.localVideoFolder;
+    canvas.userId = m_setup.signing.userId;
+    canvas.resolutionType = m_setup.resolutionType;
+    canvas.stripSize = m_stripSize;
+    return canvas;
+}
+
+void ExamMediaArea::applyStyle(const QString &name, const QString &picturesFolder)
+{
+    m_setup.folders.interfacePictures = picturesFolder;
+    m_pages->setSetup(canvasSetup());
+    m_capturePanel->loadPictures(picturesFolder);
+    m_laudo->setEstilo(name);
 }
 
 int ExamMediaArea::permission(const QString &item) const
@@ -472,14 +485,7 @@ void ExamMediaArea::setStripSize(int size)
     m_stripSize = size;
     m_settings->setNumber(SettingKeys::ThumbnailSize, size);
     m_strip->adjust(size, m_setup.resolutionType);
-    ExamPageCanvas::Setup canvas;
-    canvas.db = m_setup.db;
-    canvas.folders = m_setup.folders;
-    canvas.localVideoFolder = m_setup.localVideoFolder;
-    canvas.userId = m_setup.signing.userId;
-    canvas.resolutionType = m_setup.resolutionType;
-    canvas.stripSize = size;
-    m_pages->setSetup(canvas);
+    m_pages->setSetup(canvasSetup());
     m_stripView->updateGeometry();
     m_stripView->update();
 }

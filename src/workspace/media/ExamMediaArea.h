@@ -5,6 +5,7 @@
 #include "images/ExamImageOperations.h"
 #include "images/frmImagem.h"
 #include "signing/ExamSigning.h"
+#include "view/ExamPageCanvas.h"
 #include "view/ExamStripImages.h"
 
 #include <QObject>
@@ -20,7 +21,6 @@ class CaptureBoard;
 class CaptureController;
 class CapturePanel;
 class ExamFrameSink;
-class ExamPageCanvas;
 class QToolButton;
 class ReportDelivery;
 class ReportView;
@@ -103,6 +103,10 @@ public:
     bool keyPressed(int key);
     bool keyReleased(int key);
 
+    // Another visual style: its name for the report view, its pictures folder
+    // (InterfacePicturesFolder) for the capture tab and the strip's placeholder.
+    void applyStyle(const QString &name, const QString &picturesFolder);
+
     // The strip size 0, 1 or 2 ("CONFIGURAÇÕES"/"IMGVisualiza").
     void setStripSize(int size);
     int stripSize() const { return m_stripSize; }
@@ -154,6 +158,7 @@ private:
 
     int permission(const QString &item) const;
     void startCanvas();
+    ExamPageCanvas::Setup canvasSetup() const;
     std::unique_ptr<ExamPrinting> makePrinting();
     void buildReportTab();
     void buildStripTab();
