@@ -21,6 +21,15 @@ const QList<AdminCommand> &AdminCommand::all()
     return registry();
 }
 
+const AdminCommand *AdminCommand::find(const QString &name)
+{
+    for (const AdminCommand &command : registry()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
 AdminCommand::Registrar::Registrar(AdminCommand command)
 {
     auto &commands = registry();

@@ -19,8 +19,12 @@ struct AdminCommand
     QString name;
     QString usage;  // one line: arguments and what the command does
     Run run;
+    // Lays out text or pictures (printing), so it needs a GUI application.
+    bool needsGui = false;
 
     static const QList<AdminCommand> &all();
+    // The command of that name, nullptr when there is none.
+    static const AdminCommand *find(const QString &name);
 
     struct Registrar
     {

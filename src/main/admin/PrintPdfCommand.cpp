@@ -127,6 +127,6 @@ const AdminCommand::Registrar printPdfCommand(
     {QStringLiteral("print-pdf"),
      QStringLiteral("EXAM [--page N] [--out FOLDER] [--clinic ID] [--config FILE]  write the exam's report pages as PDF files "
                     "(EXAM_NN.pdf)"),
-     printPdf});
+     printPdf, true});
 
 } // namespace
