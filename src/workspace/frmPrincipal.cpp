@@ -1,5 +1,7 @@
 #include "frmPrincipal.h"
 
+#include "media/ExamMediaArea.h"
+
 #include "BasVellumar.h"
 #include "ConfigReader.h"
 #include "Database.h"
@@ -31,6 +33,10 @@
 #include "startup/ServerSession.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -61,6 +67,19 @@
 #include <tuple>
 
 namespace {
+
+// A box the user types into keeps its arrow and letter keys; function keys
+// always reach the window.
+bool isTextEntry(const QWidget *widget, int key)
+{
+    if (!widget || (key >= Qt::Key_F1 && key <= Qt::Key_F35))
+        return false;
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QAbstractItemView *>(widget);
+}
 
 struct BusyPointer
 {
@@ -464,6 +483,7 @@ void frmPrincipal::Form_Load()
     readListOptions();
     loadSingleExamType();
     bindPanel();
+    buildMediaArea();
     {
         QSignalBlocker block(CtlTab1);
         CtlTab1->setCurrentIndex(TabCadastro);
@@ -697,18 +717,71 @@ void frmPrincipal::showEmptyExam()
 {
     DataEnvironment::instance().reopen(rsExame(), QStringLiteral("SELECT * FROM Exame WHERE Número_Exame = '-1'"));
     m_currentNumber.clear();
+    if (m_media)
+        m_media->closeExam();
     DBCombo_Exame->setEditText(QString());
     Habilitar_Alteração_Exame(true);
     Botões_Enabled(true);
 }
 
-void frmPrincipal::leaveCurrentExam()
+bool frmPrincipal::leaveCurrentExam()
 {
+    // A still on its way lands in whatever exam is current, and pages that
+    // were not saved would be lost: the exam stays open.
+    if (m_media && !m_currentNumber.isEmpty() && !m_media->leaveExam(addingNewExam()))
+        return false;
     // Values the type rules put into a row being browsed are not the user's;
     // they go with the row.
     Recordset *rs = rsExame();
     if (!isEditing() && rs && rs->editMode() == Recordset::EditMode::Edit)
         rs->cancelUpdate();
+    return true;
+}
+
+void frmPrincipal::buildMediaArea()
+{
+    if (m_media)
+        return;
+    ExamMediaArea::Setup setup =
+        ExamMediaArea::Setup::fromSession(ConnectionHolder::database(DataEnvironment::instance().sharedConnectionName()));
+    setup.resolutionType = m_layout.type();
+    m_media = new ExamMediaArea(setup, this, this);
+    auto place = [](QWidget *tab, QWidget *content) {
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    };
+    place(CtlTab1->widget(TabLaudo), m_media->reportWidget());
+    place(CtlTab1->widget(TabCaptura), m_media->captureWidget());
+    // The strip stays in view under every tab.
+    if (auto *workspace = qobject_cast<QVBoxLayout *>(m_workspace->layout()))
+        workspace->addWidget(m_media->stripWidget());
+    m_media->applyLoginFlags();
+    connect(m_media, &ExamMediaArea::stillPendingChanged, this, &frmPrincipal::onStillPending);
+    connect(m_media, &ExamMediaArea::stageRequested, this, [this](int stageId) { frmEtapasAbrir(stageId); });
+    connect(m_media, &ExamMediaArea::signedStateChanged, this,
+            [this](bool examSigned) { Habilitar_Alteração_Exame(!examSigned); });
+    connect(m_media, &ExamMediaArea::examReopenRequested, this, [this](const QString &number) {
+        if (number != m_currentNumber || !selectNumber(number))
+            return;
+        // Read the row again without leaving the pages the view shows.
+        m_currentNumber.clear();
+        Recordset *exam = rsExame();
+        if (DataEnvironment::instance().reopen(exam, QStringLiteral("SELECT Exame.* FROM Exame WHERE Número_Exame = ?"), {number})
+            && exam->recordCount() > 0) {
+            DataEnvironment::instance().rebindControls(QStringLiteral("EXAME"));
+            m_currentNumber = number;
+            Habilitar_Alteração_Exame(isNullOrFalse(exam->value(QStringLiteral("Assinatura"))));
+        }
+    });
+}
+
+void frmPrincipal::onStillPending(bool pending)
+{
+    // Until the still is stored nothing may move to another exam or log off.
+    setListControlsEnabled(!pending);
+    lblLogOff->setEnabled(!pending);
+    Novo->setEnabled(!pending && Novo->isEnabled());
 }
 
 void frmPrincipal::onListCurrentChanged()
@@ -731,8 +804,11 @@ void frmPrincipal::DBList_Exame_Click(bool byProgram)
     if (m_listModel->rowCount() == 0)
         return;
     BusyPointer busy;
-    leaveCurrentExam();
     QString number = selectedNumber();
+    if (number != m_currentNumber && !leaveCurrentExam()) {
+        selectNumber(m_currentNumber);
+        return;
+    }
     Recordset *exam = rsExame();
 
     QWidget *focus = QApplication::focusWidget();
@@ -783,6 +859,9 @@ void frmPrincipal::openRow(int row)
     setListControlsEnabled(false);
     Habilitar_Alteração_Exame(isNullOrFalse(exam->value(QStringLiteral("Assinatura"))));
     DBCombo_Exame->setEditText(number);
+    if (m_media)
+        m_media->openExam(number, !isNullOrFalse(exam->value(QStringLiteral("Assinatura"))),
+                          !isNullOrFalse(exam->value(QStringLiteral("Pronto"))));
     setListControlsEnabled(true);
 }
 
@@ -876,7 +955,11 @@ void frmPrincipal::onListOptionClicked(QCheckBox *box)
         Messages::show(st(204), Messages::defaultTitle());
         return;
     }
-    leaveCurrentExam();
+    if (!leaveCurrentExam()) {
+        const QSignalBlocker block(box);
+        box->setChecked(!box->isChecked());
+        return;
+    }
     const QString remembered = m_currentNumber;
     SettingsStore store;
     if (box == chkHoje)
@@ -1020,7 +1103,8 @@ void frmPrincipal::onRemoverClicked()
         Messages::warn(QStringLiteral("Usuário não tem permissão para remover exames."));
         return;
     }
-    leaveCurrentExam();
+    if (!leaveCurrentExam())
+        return;
     BusyPointer busy;
     const int rows = m_listModel->rowCount();
     if (rows == 0 || m_currentNumber.isEmpty()) {
@@ -1365,6 +1449,16 @@ void frmPrincipal::onTabChanged(int index)
         Messages::warn(QStringLiteral("Usuário não tem permissão para acessar ") + area->second + QLatin1Char('.'));
         return;
     }
+    if (m_media) {
+        if (m_previousTab == TabLaudo)
+            m_media->reportTabHidden();
+        if (m_previousTab == TabCaptura)
+            m_media->captureTabHidden();
+        if (index == TabLaudo)
+            m_media->reportTabShown();
+        if (index == TabCaptura)
+            m_media->captureTabShown();
+    }
     m_previousTab = index;
 }
 
@@ -1398,12 +1492,22 @@ void frmPrincipal::onKeyRelease(int key)
         break;
     }
     default:
+        // The strip and live-view keys, unless the key was typing in a box.
+        if (m_media && !isTextEntry(QApplication::focusWidget(), key))
+            m_media->keyReleased(key);
         break;
     }
 }
 
 bool frmPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && m_media && !stageWindow()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *focus = QApplication::focusWidget();
+        if (!key->isAutoRepeat() && watched == focus && focus->window() == this && !isTextEntry(focus, key->key())
+            && m_media->keyPressed(key->key()))
+            return true;
+    }
     if (event->type() == QEvent::KeyRelease) {
         auto *widget = qobject_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
@@ -1479,7 +1583,8 @@ void frmPrincipal::onExitClicked()
         Messages::show(st(177), st(100));
         return;
     }
-    leaveCurrentExam();
+    if (!leaveCurrentExam())
+        return;
     m_animating = true;
     m_direction = 1;
     m_frame = 0;
@@ -1496,6 +1601,8 @@ void frmPrincipal::onTimer1()
         frmSair exitWindow(this);
         if (exitWindow.exec() == QDialog::Accepted) {
             BusyPointer busy;
+            if (m_media)
+                m_media->logOff();
             SettingsStore store;
             store.setText(SettingKeys::PreferredLayout, ctlPreferidos1->layoutName());
             ServerSession(ConnectionHolder::database(DataEnvironment::instance().sharedConnectionName()))
@@ -1531,7 +1638,10 @@ void frmPrincipal::onLogOffClicked()
         Messages::show(st(177), st(100));
         return;
     }
-    leaveCurrentExam();
+    if ((m_media && m_media->isStillPending()) || !leaveCurrentExam())
+        return;
+    if (m_media)
+        m_media->logOff();
     m_unloading = true;
     Q_EMIT logOffRequested(pos());
     hide();
@@ -1581,7 +1691,8 @@ void frmPrincipal::startNewExam()
         Messages::show(refusal.text, refusal.title);
         return;
     }
-    leaveCurrentExam();
+    if (!leaveCurrentExam())
+        return;
 
     frmPaciente window(this);
     window.placeBelow(this);
@@ -1609,6 +1720,9 @@ void frmPrincipal::startNewExam()
     Botões_Enabled(false);
     Habilitar_Alteração_Exame(true);
     DBCombo_Exame->setEditText(QString());
+    // The new exam has no images or pages yet.
+    if (m_media)
+        m_media->closeExam();
 
     // Every field locked but the type, which gives the number.
     ctlPreferidos1->setFieldEnabled(QString(), false);
@@ -1823,7 +1937,8 @@ bool frmPrincipal::frmEtapasAbrir(int stageId)
         return false;
     if (!hasExam() || m_currentNumber.isEmpty() || addingNewExam())
         return false;
-    leaveCurrentExam();
+    if (!leaveCurrentExam())
+        return false;
     if (!m_stages) {
         m_stages = new frmEtapas(m_stageArea);
         m_stages->setObjectName(QStringLiteral("frmEtapas"));

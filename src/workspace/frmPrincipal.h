@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ExamAnnouncer;
+class ExamMediaArea;
 class ExamListModel;
 class FieldPanel;
 class QAbstractButton;
@@ -83,6 +84,8 @@ public:
     int singleExamType() const { return m_singleType; }
 
     FieldPanel *panel() const { return ctlPreferidos1; }
+    // The report tab, the image strip and the capture tab of the current exam.
+    ExamMediaArea *mediaArea() const { return m_media; }
 
     // Who tells the other workstations of a new exam; none by default.
     void setExamAnnouncer(ExamAnnouncer *announcer) { m_announcer = announcer; }
@@ -116,7 +119,11 @@ private:
 
     // Leaving the current exam: values the program put into a row that is
     // not being edited are dropped before any switch.
-    void leaveCurrentExam();
+    // False when the exam must stay open: a still on its way into it, or
+    // pages that could not be saved (the reason was shown).
+    bool leaveCurrentExam();
+    void buildMediaArea();
+    void onStillPending(bool pending);
     QString selectedNumber() const;
     int selectedRow() const;
     void selectRow(int row);
@@ -230,6 +237,7 @@ private:
     QToolButton *BtnMinimizar = nullptr;
     QList<QAbstractButton *> m_laterButtons;
     ExamAnnouncer *m_announcer = nullptr;
+    ExamMediaArea *m_media = nullptr;
     bool m_numberConfirmed = false;
     bool m_settingNumber = false;
     QTimer *Timer1 = nullptr;

@@ -19,7 +19,13 @@ WorkspaceFixture::WorkspaceFixture(const QString &engine)
     setConfig(QStringLiteral("UneditedImagesFolder"), uneditedFolder());
     setConfig(QStringLiteral("AudioFolder"), audioFolder());
     setConfig(QStringLiteral("AuxiliaryFolder"), folder() + QStringLiteral("auxiliar"));
-    setConfig(QStringLiteral("PanelLayoutsFolder"), qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/panels"));
+    const QString resources = qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/");
+    setConfig(QStringLiteral("PanelLayoutsFolder"), resources + QStringLiteral("panels"));
+    // The shipped page layouts and report templates, only read.
+    setConfig(QStringLiteral("PageLayoutsFolder"), resources + QStringLiteral("layouts/"));
+    setConfig(QStringLiteral("PrintLayoutsXmlFolder"), resources + QStringLiteral("layouts/"));
+    setConfig(QStringLiteral("ReportPrintTemplatesFolder"), resources + QStringLiteral("reports/"));
+    setConfig(QStringLiteral("ReportFilesFolder"), resources + QStringLiteral("reports/"));
 
     const int clinic = clinicId();
     bool ok = true;
