@@ -34,6 +34,7 @@ const SettingKey ShowImageOriginalSize = k("Configuração", "CHKEXIBIRIMGTAMANH
 const SettingKey LimitRecords = k("LimitarRegistros", "Limitar", 1);
 const SettingKey CaptureDelay = k("Captura", "FotoDelay", 2000);
 const SettingKey CaptureMethod = k("Captura", "Metodo", 0);
+const SettingKey CaptureBoard = k("Captura", "Placa", QString());
 const SettingKey Compression = k("Compressão", "Compressão");
 const SettingKey ExternalCaptureLeft = k("CapturaExterna", "L", 0);
 const SettingKey ExternalCaptureTop = k("CapturaExterna", "T", 0);
@@ -70,7 +71,7 @@ const QList<const SettingKey *> &all()
         &PreferredLayout, &PreferredSearchLayout, &PreferredSearchStageLayout, &PatientSearchMode,
         &PatientPreferredLayout, &PatientPreferredSearchLayout, &ExamListToday, &ExamListOrder,
         &ExamListShowPatient, &ThumbnailSize, &ReferenceThumbnailSize, &ShowImageComment,
-        &ShowImageOriginalSize, &LimitRecords, &CaptureDelay, &CaptureMethod, &Compression,
+        &ShowImageOriginalSize, &LimitRecords, &CaptureDelay, &CaptureMethod, &CaptureBoard, &Compression,
         &ExternalCaptureLeft, &ExternalCaptureTop, &CaptureSound, &RemovableDiskRemove,
         &RemovableDiskSpecialImageField, &ComparisonBarTop, &ComparisonSplitType, &ComparisonPhotoScroll,
         &PrintPreviewZoom, &SmartTextViewerX, &SmartTextViewerY, &LastClient, &LastResponsiblePathologist,

@@ -30,6 +30,9 @@ extern const SettingKey ThumbnailSize, ReferenceThumbnailSize;
 extern const SettingKey ShowImageComment, ShowImageOriginalSize;
 extern const SettingKey LimitRecords;
 extern const SettingKey CaptureDelay, CaptureMethod, Compression;
+// The capture board of the workstation: a device id, or "TESTE" for the
+// built-in test pattern.
+extern const SettingKey CaptureBoard;
 extern const SettingKey ExternalCaptureLeft, ExternalCaptureTop;
 extern const SettingKey CaptureSound;
 extern const SettingKey RemovableDiskRemove, RemovableDiskSpecialImageField;

@@ -133,8 +133,7 @@ namespace CaptureBoards {
 
 const SettingKey &boardSetting()
 {
-    static const SettingKey key{QStringLiteral("Captura"), QStringLiteral("Placa"), QString()};
-    return key;
+    return SettingKeys::CaptureBoard;
 }
 
 CaptureBoard *createFromSettings(const SettingsStore &settings, QObject *parent)

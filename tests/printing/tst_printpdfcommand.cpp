@@ -30,6 +30,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // demo-config writes the user settings: keep them in the test's folder.
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
         QString err;
         QCOMPARE(admin({QStringLiteral("demo-config"), m_dir.path()}, nullptr, &err), 0);
         QCOMPARE(admin({QStringLiteral("init-db"), QStringLiteral("--config"), config()}, nullptr, &err), 0);

@@ -3,6 +3,7 @@
 #include "ConfigReader.h"
 #include "ConnectionString.h"
 #include "Database.h"
+#include "SettingsStore.h"
 #include "demo/DemoClinic.h"
 #include "demo/DemoConfig.h"
 #include "users/GeneratedPassword.h"
@@ -88,6 +89,13 @@ int demoConfig(const QStringList &args, QTextStream &out, QTextStream &err)
         out << "written: " << file << '\n';
     if (written.isEmpty())
         out << "kept: " << DemoConfig::iniFile(args.first()) << " and " << DemoConfig::keyFile(args.first()) << '\n';
+    // The demo captures from the built-in test pattern unless this user
+    // already chose a board.
+    SettingsStore settings;
+    if (settings.text(SettingKeys::CaptureBoard).isEmpty()) {
+        settings.setText(SettingKeys::CaptureBoard, QStringLiteral("TESTE"));
+        out << "capture board of this user: the test pattern (" << settings.fileName() << ")\n";
+    }
     return 0;
 }
 

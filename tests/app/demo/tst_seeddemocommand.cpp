@@ -5,6 +5,7 @@
 #include "users/UserStore.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,7 +58,34 @@ class TestSeedDemoCommand : public QObject
         return ok;
     }
 
+    // The user settings of the commands this test starts, away from the real user's.
+    QTemporaryDir m_home;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+    }
+
+    void demoCapturesFromTheTestPattern()
+    {
+        QTemporaryDir tmp;
+        const QString settings = m_home.filePath(QStringLiteral("Vellumar/Vellumar.ini"));
+        QFile::remove(settings);
+        QVERIFY(admin({QStringLiteral("demo-config"), tmp.filePath(QStringLiteral("a"))}).code == 0);
+        QCOMPARE(QSettings(settings, QSettings::IniFormat).value(QStringLiteral("Captura/Placa")).toString(), QStringLiteral("TESTE"));
+
+        // A board the user chose stays chosen.
+        {
+            QSettings chosen(settings, QSettings::IniFormat);
+            chosen.setValue(QStringLiteral("Captura/Placa"), QStringLiteral("/dev/video0"));
+        }
+        QVERIFY(admin({QStringLiteral("demo-config"), tmp.filePath(QStringLiteral("b"))}).code == 0);
+        QCOMPARE(QSettings(settings, QSettings::IniFormat).value(QStringLiteral("Captura/Placa")).toString(),
+                 QStringLiteral("/dev/video0"));
+    }
+
     void generatedPasswordsPrintedOnce()
     {
         QTemporaryDir tmp;
