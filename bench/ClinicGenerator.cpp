@@ -1,11 +1,13 @@
 #include "ClinicGenerator.h"
 
+#include "ConnectionString.h"
 #include "Database.h"
 #include "schema/SchemaBuilder.h"
 #include "schema/SqlNames.h"
 
 #include <QDate>
 #include <QSqlError>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -275,4 +277,19 @@ bool ClinicGenerator::generate(qint64 exams, qint64 patients, const std::functio
     // Fresh statistics, so that the planner sees the tables as they now are.
     QSqlQuery q(m_db);
     return q.exec(QStringLiteral("ANALYZE")) || fail(QStringLiteral("ANALYZE"), q);
+}
+
+bool BenchDatabase::open(const QString &connectionName, QString *error)
+{
+    static QTemporaryDir dir;
+    QString text = qEnvironmentVariable("VELLUMAR_BENCH_DB");
+    if (text.isEmpty())
+        text = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("clinica.db"));
+    const ConnectionString connection(text);
+    Database::Error openError;
+    if (!Database::open(connectionName, connection, &openError)) {
+        *error = QStringLiteral("cannot open %1: %2").arg(connection.redacted(), openError.text);
+        return false;
+    }
+    return true;
 }

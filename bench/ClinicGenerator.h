@@ -66,3 +66,12 @@ private:
     QSqlDatabase m_db;
     QString m_error;
 };
+
+namespace BenchDatabase {
+
+// Opens the benchmark's clinic under `connectionName`: $VELLUMAR_BENCH_DB, or
+// a SQLite file in a temporary folder kept for the run. False with the reason
+// (the connection's password left out).
+bool open(const QString &connectionName, QString *error);
+
+} // namespace BenchDatabase

@@ -7,7 +7,6 @@
 // exams (default 20,000) is made in a temporary folder. The counter rss_mb is
 // the resident memory of the process once the list is filled.
 #include "ClinicGenerator.h"
-#include "ConnectionString.h"
 #include "Database.h"
 #include "ExamListModel.h"
 #include "ExamListQuery.h"
@@ -21,7 +20,6 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -90,19 +88,12 @@ bool setUp(QString *error)
 {
     static bool done = false;
     static QString failure;
-    static QTemporaryDir dir;
     if (done) {
         *error = failure;
         return failure.isEmpty();
     }
     done = true;
-    QString text = qEnvironmentVariable("VELLUMAR_BENCH_DB");
-    if (text.isEmpty())
-        text = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("clinica.db"));
-    const ConnectionString connection(text);
-    Database::Error openError;
-    if (!Database::open(kConnection, connection, &openError)) {
-        failure = QStringLiteral("cannot open %1: %2").arg(connection.redacted(), openError.text);
+    if (!BenchDatabase::open(kConnection, &failure)) {
         *error = failure;
         return false;
     }

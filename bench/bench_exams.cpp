@@ -5,7 +5,6 @@
 // small SQLite clinic of $VELLUMAR_BENCH_EXAMS exams (default 20,000) is made
 // in a temporary folder.
 #include "ClinicGenerator.h"
-#include "ConnectionString.h"
 #include "Database.h"
 #include "SqlDialect.h"
 #include "exams/ExamCascade.h"
@@ -15,7 +14,6 @@
 #include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,19 +31,12 @@ bool setUp(QString *error)
 {
     static bool done = false;
     static QString failure;
-    static QTemporaryDir dir;
     if (done) {
         *error = failure;
         return failure.isEmpty();
     }
     done = true;
-    QString text = qEnvironmentVariable("VELLUMAR_BENCH_DB");
-    if (text.isEmpty())
-        text = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("clinica.db"));
-    const ConnectionString connection(text);
-    Database::Error openError;
-    if (!Database::open(kConnection, connection, &openError)) {
-        failure = QStringLiteral("cannot open %1: %2").arg(connection.redacted(), openError.text);
+    if (!BenchDatabase::open(kConnection, &failure)) {
         *error = failure;
         return false;
     }

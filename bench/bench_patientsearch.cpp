@@ -8,7 +8,6 @@
 // patients gets $VELLUMAR_BENCH_PATIENTS of them (default 300,000); codes
 // missing from the generated names are filled in before the runs.
 #include "ClinicGenerator.h"
-#include "ConnectionString.h"
 #include "Database.h"
 #include "MessageService.h"
 #include "PatientSearch.h"
@@ -20,7 +19,6 @@
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -106,19 +104,12 @@ bool setUp(QString *error)
 {
     static bool done = false;
     static QString failure;
-    static QTemporaryDir dir;
     if (done) {
         *error = failure;
         return failure.isEmpty();
     }
     done = true;
-    QString text = qEnvironmentVariable("VELLUMAR_BENCH_DB");
-    if (text.isEmpty())
-        text = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("clinica.db"));
-    const ConnectionString connection(text);
-    Database::Error openError;
-    if (!Database::open(kConnection, connection, &openError)) {
-        failure = QStringLiteral("cannot open %1: %2").arg(connection.redacted(), openError.text);
+    if (!BenchDatabase::open(kConnection, &failure)) {
         *error = failure;
         return false;
     }
