@@ -45,6 +45,19 @@ bool hasText(const QTextDocument &d)
     return !d.toPlainText().trimmed().isEmpty();
 }
 
+// Diagnosis and image comments are stored as RTF; only their plain text
+// reaches the report. Text that is not RTF is kept as it is.
+QString plainText(const QString &text)
+{
+    if (!text.trimmed().startsWith(QLatin1String("{\\rtf")))
+        return text;
+    QTextDocument document;
+    RtfReader reader;
+    if (!reader.read(text, &document))
+        return text;
+    return document.toPlainText().trimmed();
+}
+
 } // namespace
 
 PrintJob::PrintJob() = default;
@@ -130,7 +143,7 @@ ReportData PrintJob::reportData(std::unique_ptr<QTextDocument> *descriptive) con
     if (m_abbreviate && d.texts.contains(QStringLiteral("PACIENTE")))
         d.texts.insert(QStringLiteral("PACIENTE"), abbreviatedName(d.texts.value(QStringLiteral("PACIENTE"))));
     d.texts.insert(QStringLiteral("NÚMERO_EXAME"), m_examNumber);
-    d.texts.insert(QStringLiteral("DIAGNÓSTICO"), m_diagnosis);
+    d.texts.insert(QStringLiteral("DIAGNÓSTICO"), plainText(m_diagnosis));
     d.texts.insert(QStringLiteral("CIDO"), m_coding);
     *descriptive = descriptiveText();
     d.documents.insert(DescriptiveField, descriptive->get());
@@ -146,7 +159,7 @@ ReportData PrintJob::reportData(std::unique_ptr<QTextDocument> *descriptive) con
         QImageReader reader(img.path);
         reader.setAutoTransform(true);
         d.pictures.insert(QStringLiteral("IMAGEM") + n, {reader.read(), img.crop});
-        d.texts.insert(QStringLiteral("COMENTÁRIO") + n, img.comment);
+        d.texts.insert(QStringLiteral("COMENTÁRIO") + n, plainText(img.comment));
     }
     if (!m_signaturePath.isEmpty())
         d.pictures.insert(SignatureField, {QImage(m_signaturePath), {}});
