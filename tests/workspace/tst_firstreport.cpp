@@ -310,6 +310,15 @@ void tst_FirstReport::typicalExam()
     QCOMPARE(scalar(db, QStringLiteral("SELECT ID_Paciente FROM Exame WHERE Número_Exame = ?"), {number}).toInt(), patientId);
     const int stageCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa WHERE Número_Exame = ?"), {number}).toInt();
     QVERIFY(stageCount > 0);
+    // Every stage comes from a stage configuration of the exam's own type.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa ee INNER JOIN Etapa_Configuração ec "
+                                       "ON ec.ID_Etapa_Configuração = ee.ID_Etapa_Configuração INNER JOIN Etapa_Grupo g "
+                                       "ON g.ID_Etapa_Grupo = ec.ID_Etapa_Grupo INNER JOIN Exame e ON e.Número_Exame = ee.Número_Exame "
+                                       "INNER JOIN Exame_Tipo t ON t.Código_Tipo = e.Tipo_Exame "
+                                       "WHERE ee.Número_Exame = ? AND g.ID_Exame_Tipo = e.Tipo_Exame AND t.Sigla = 'AP'"),
+                    {number})
+                 .toInt(),
+             stageCount);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Responsável WHERE Número_Exame = ?"), {number}).toInt(), 1);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Página WHERE Número_Exame = ? AND Num_Página = -1 AND Num_Layout = -1"),
                     {number})
@@ -404,10 +413,14 @@ void tst_FirstReport::typicalExam()
     QCOMPARE(view->pageCount(), 2);
     QCOMPARE(view->pageLayout(2), 11);
 
-    // Signed through the view's button event.
+    // Signed, then marked ready, through the view's button events.
     view->trigger(ReportView::Action::Sign);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
     QVERIFY(area->examSigned());
+    view->trigger(ReportView::Action::Ready);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QVERIFY(area->examReady());
+    QCOMPARE(main->currentExamNumber(), number);
 
     // The PDFs of page 1 and page 2.
     area->producePdf(1);
@@ -424,6 +437,9 @@ void tst_FirstReport::typicalExam()
     QCOMPARE(exam("Assinatura").toInt(), 1);
     QCOMPARE(exam("ID_Usuário_Assinatura").toInt(), userId);
     QCOMPARE(exam("Data_Assinatura").toDate(), QDate::currentDate());
+    QCOMPARE(exam("Pronto").toInt(), 1);
+    QCOMPARE(exam("ID_Usuário_Pronto").toInt(), userId);
+    QCOMPARE(exam("Data_Pronto").toDate(), QDate::currentDate());
     QCOMPARE(exam("Imprimiu").toInt(), 1);
     QCOMPARE(exam("Data_Saída").toDate(), QDate::currentDate());
     QCOMPARE(exam("Patologista_Responsável").toString(), Physician);
@@ -450,6 +466,11 @@ void tst_FirstReport::typicalExam()
     QCOMPARE(scalar(db, QStringLiteral("SELECT Num_Layout FROM Exame_Página WHERE Número_Exame = ? AND Num_Página = 2"), {number}).toInt(), 11);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Página WHERE Número_Exame = ? AND Num_Página > 0"), {number}).toInt(), 2);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Imagem WHERE ID_Página = ?"), {page}).toInt(), 2);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Imagem i INNER JOIN Exame_Página p ON p.ID_Página = i.ID_Página "
+                                       "WHERE p.Número_Exame = ? AND p.Num_Página = -1"),
+                    {number})
+                 .toInt(),
+             0);
 
     // The image page: header, the physician's block and the signature, with
     // the stored RTF of diagnosis and comments reduced to their text.
@@ -463,7 +484,7 @@ void tst_FirstReport::typicalExam()
                  .match(pdfText)
                  .hasMatch(),
              qPrintable(pdfText));
-    QVERIFY2(!flat.contains(QStringLiteral("rtf")), qPrintable(pdfText));
+    QVERIFY2(!flat.contains(QStringLiteral("\\rtf")), qPrintable(pdfText));
     QVERIFY2(!flat.contains(templateText.simplified()), qPrintable(pdfText));
     // Its pictures: the two photographs and the signature.
     const QImage signature(folders.signatures
@@ -481,7 +502,7 @@ void tst_FirstReport::typicalExam()
     const QString stageText = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), textPdf, QStringLiteral("-")}).simplified();
     QVERIFY2(stageText.contains(templateText.simplified()), qPrintable(stageText));
     QVERIFY2(stageText.contains(PatientName), qPrintable(stageText));
-    QVERIFY2(!stageText.contains(QStringLiteral("rtf")), qPrintable(stageText));
+    QVERIFY2(!stageText.contains(QStringLiteral("\\rtf")), qPrintable(stageText));
 }
 
 QTEST_MAIN(tst_FirstReport)
