@@ -1,31 +1,20 @@
 #include "StartupFixture.h"
 
-#include "schema/SchemaBuilder.h"
-
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QSqlError>
-#include <QSqlQuery>
 
 StartupFixture::StartupFixture(const QString &engine)
+    : SchemaDatabase(engine, QStringLiteral("fixture_") + engine)
 {
-    m_db = std::make_unique<TestDatabases::Fresh>(engine, QStringLiteral("fixture_") + engine);
-    if (!m_db->isOpen()) {
-        m_error = m_db->error();
+    if (!schemaReady())
         return;
-    }
-    QString text;
-    if (!SchemaBuilder::apply(m_db->db(), SchemaTarget::Shared, &text)) {
-        m_error = text;
-        return;
-    }
     const QString local = folder() + QStringLiteral("local.db");
     for (const QString &sub : {QStringLiteral("estilos/Clássico"), QStringLiteral("estilos/Café"),
                                QStringLiteral("programas"), QStringLiteral("servidor"), QStringLiteral("ajuda")})
         QDir().mkpath(folder() + sub);
     QSettings ini(iniFile(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("MainConnectionString"), m_db->connection().toString());
+    ini.setValue(QStringLiteral("MainConnectionString"), connection().toString());
     ini.setValue(QStringLiteral("LocalConnectionString"), QStringLiteral("Provider=SQLite;Data Source=") + local);
     ini.setValue(QStringLiteral("StyleKey"), folder() + QStringLiteral("estilos"));
     ini.setValue(QStringLiteral("ProgramFilesFolder"), folder() + QStringLiteral("programas"));
@@ -37,16 +26,13 @@ StartupFixture::StartupFixture(const QString &engine)
 
     if (!exec(QStringLiteral("INSERT INTO Clinica (Nome_Clinica) VALUES (?)"), {QStringLiteral("Clínica Santa Luzia")}))
         return;
-    QSqlQuery id(m_db->db());
-    id.exec(QStringLiteral("SELECT MAX(ID_Clinica) FROM Clinica"));
-    id.next();
-    m_clinicId = id.value(0).toInt();
+    m_clinicId = lastId(QStringLiteral("Clinica"), QStringLiteral("ID_Clinica"));
     if (!exec(QStringLiteral("INSERT INTO Computador (Nome, Endereço_IP, ID_Clinica, Ativo, DICOM_AETitle_Local, "
                              "DICOM_AETitle_Worklist, DICOM_Host_Worklist, DICOM_Porta_Worklist) VALUES (?, ?, ?, 1, ?, ?, ?, ?)"),
               {QStringLiteral("estacao-01"), QStringLiteral("10.0.0.5"), m_clinicId, QStringLiteral("VL_ESTACAO01"),
                QStringLiteral("WORKLIST"), QStringLiteral("pacs.local"), QStringLiteral("104")}))
         return;
-    m_ready = true;
+    setReady();
 }
 
 StartupFixture::~StartupFixture() = default;
@@ -59,26 +45,6 @@ void StartupFixture::setConfig(const QString &key, const QString &value)
     else
         ini.setValue(key, value);
     ini.sync();
-}
-
-bool StartupFixture::exec(const QString &sql, const QVariantList &binds)
-{
-    QSqlQuery query(m_db->db());
-    // PostgreSQL cannot prepare DDL, so statements without values run directly.
-    bool ok = false;
-    if (binds.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        query.prepare(sql);
-        for (const QVariant &value : binds)
-            query.addBindValue(value);
-        ok = query.exec();
-    }
-    if (!ok) {
-        m_error = sql + QStringLiteral(": ") + query.lastError().text();
-        return false;
-    }
-    return true;
 }
 
 StartupSequence::Host StartupFixture::host()

@@ -1,32 +1,25 @@
 #pragma once
 
-#include "TestDatabases.h"
+#include "SchemaDatabase.h"
 #include "startup/StartupSequence.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <memory>
-
 // A workstation ready to start: a configuration file, a shared database with
 // the schema, one clinic and one registered workstation ("estacao-01" at
 // 10.0.0.5), a local database, the style folders and a program-files folder.
-class StartupFixture
+class StartupFixture : public SchemaDatabase
 {
 public:
     explicit StartupFixture(const QString &engine);
-    ~StartupFixture();
-
-    bool isReady() const { return m_ready; }
-    QString error() const { return m_error; }
+    ~StartupFixture() override;
 
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
     QString iniFile() const { return folder() + QStringLiteral("vellumar.ini"); }
     // Rewrites one value of the configuration file.
     void setConfig(const QString &key, const QString &value);
-    // Runs a statement on the shared database (bound values in order).
-    bool exec(const QString &sql, const QVariantList &binds = {});
-    QSqlDatabase sharedDb() const { return m_db->db(); }
+    QSqlDatabase sharedDb() const { return db(); }
     int clinicId() const { return m_clinicId; }
 
     // A host whose instance lock is free, whose network finds the
@@ -36,8 +29,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<TestDatabases::Fresh> m_db;
     int m_clinicId = 0;
-    bool m_ready = false;
-    QString m_error;
 };
