@@ -142,6 +142,32 @@ private Q_SLOTS:
         QVERIFY(!job.setResponsibleBlock(QStringLiteral("texto comum")));
     }
 
+    // The diagnosis and the image comments are stored as RTF; the report gets
+    // their text only, and a text that is not RTF as it stands.
+    void storedTextsReachTheReportAsText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("empty report") << RtfDocuments::emptyReport() << QString();
+        QTest::newRow("empty comment") << RtfDocuments::emptyImageComment() << QString();
+        QTest::newRow("formatted") << QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Carcinoma\\b0  in situ\\par }")
+                                   << QStringLiteral("Carcinoma in situ");
+        QTest::newRow("plain") << QStringLiteral("Nevo {juncional}") << QStringLiteral("Nevo {juncional}");
+    }
+
+    void storedTextsReachTheReportAsText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, printed);
+        PrintJob job;
+        job.setDiagnosis(stored);
+        job.addImage({stored, QString(), QRectF()});
+        std::unique_ptr<QTextDocument> descriptive;
+        const ReportData data = job.reportData(&descriptive);
+        QCOMPARE(data.texts.value(QStringLiteral("DIAGNÓSTICO")), printed);
+        QCOMPARE(data.texts.value(QStringLiteral("COMENTÁRIO1")), printed);
+    }
+
     void fileNames()
     {
         QCOMPARE(PrintJob::pdfFileName(QStringLiteral("/pdf/"), QStringLiteral("24000123AP"), 1), QStringLiteral("/pdf/24000123AP_01.pdf"));
