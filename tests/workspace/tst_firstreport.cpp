@@ -183,35 +183,9 @@ void tst_FirstReport::typicalExam()
     QFETCH(QString, engine);
     StartupFixture fixture(engine);
     QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
-    // The demo clinic in place of the fixture's own clinic and workstation.
-    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Computador")));
-    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Clinica")));
     DemoClinic::Folders folders;
-    const QList<std::pair<QString, QString *>> named{
-        {QStringLiteral("ImagesFolder"), &folders.images},
-        {QStringLiteral("PanelLayoutsFolder"), &folders.panelLayouts},
-        {QStringLiteral("ReportPrintTemplatesFolder"), &folders.reportTemplates},
-        {QStringLiteral("ReportFilesFolder"), &folders.reportFiles},
-        {QStringLiteral("PageLayoutsFolder"), &folders.pageLayouts},
-        {QStringLiteral("PrintLayoutsXmlFolder"), &folders.printLayouts},
-        {QStringLiteral("SignaturesFolder"), &folders.signatures},
-    };
-    for (const auto &[key, folder] : named) {
-        *folder = fixture.folder() + key + QLatin1Char('/');
-        QVERIFY(QDir().mkpath(*folder));
-        fixture.setConfig(key, *folder);
-    }
-    for (const QString &key : {QStringLiteral("PdfFolder"), QStringLiteral("UneditedImagesFolder")}) {
-        const QString folder = fixture.folder() + key + QLatin1Char('/');
-        QVERIFY(QDir().mkpath(folder));
-        fixture.setConfig(key, folder);
-        folders.others << folder;
-    }
+    QVERIFY2(fixture.seedDemoClinic(&folders), qPrintable(fixture.error()));
     const QString pdfFolder = fixture.folder() + QStringLiteral("PdfFolder/");
-    folders.styles = fixture.folder() + QStringLiteral("estilos/");
-    DemoClinic demo(fixture.sharedDb(), folders);
-    demo.setWorkstationName(QStringLiteral("estacao-01"));
-    QVERIFY2(demo.seed(QStringLiteral("Mestre#2026"), QStringLiteral("Patologia 42")), qPrintable(demo.lastErrorText()));
     const QSqlDatabase db = fixture.sharedDb();
 
     // Two photographs on disk, of different sizes so the PDF tells them apart.

@@ -1355,26 +1355,8 @@ void tst_frmPrincipal::demoClinicReport()
     QFETCH(QString, engine);
     StartupFixture fixture(engine);
     QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
-    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Computador")));
-    QVERIFY(fixture.exec(QStringLiteral("DELETE FROM Clinica")));
     DemoClinic::Folders folders;
-    const QList<std::pair<QString, QString *>> named{
-        {QStringLiteral("ImagesFolder"), &folders.images},
-        {QStringLiteral("PanelLayoutsFolder"), &folders.panelLayouts},
-        {QStringLiteral("ReportPrintTemplatesFolder"), &folders.reportTemplates},
-        {QStringLiteral("ReportFilesFolder"), &folders.reportFiles},
-        {QStringLiteral("PageLayoutsFolder"), &folders.pageLayouts},
-        {QStringLiteral("PrintLayoutsXmlFolder"), &folders.printLayouts},
-    };
-    for (const auto &[key, folder] : named) {
-        *folder = fixture.folder() + key + QLatin1Char('/');
-        QVERIFY(QDir().mkpath(*folder));
-        fixture.setConfig(key, *folder);
-    }
-    folders.styles = fixture.folder() + QStringLiteral("estilos/");
-    DemoClinic demo(fixture.sharedDb(), folders);
-    demo.setWorkstationName(QStringLiteral("estacao-01"));
-    QVERIFY2(demo.seed(QStringLiteral("Mestre#2026"), QStringLiteral("Patologia 42")), qPrintable(demo.lastErrorText()));
+    QVERIFY2(fixture.seedDemoClinic(&folders), qPrintable(fixture.error()));
 
     // An unsigned exam with a text stage not yet ready whose configuration has templates.
     QSqlQuery q(fixture.sharedDb());

@@ -47,6 +47,40 @@ void StartupFixture::setConfig(const QString &key, const QString &value)
     ini.sync();
 }
 
+bool StartupFixture::seedDemoClinic(DemoClinic::Folders *folders)
+{
+    if (!exec(QStringLiteral("DELETE FROM Computador")) || !exec(QStringLiteral("DELETE FROM Clinica")))
+        return false;
+    *folders = DemoClinic::Folders();
+    const QList<std::pair<QString, QString *>> named{
+        {QStringLiteral("ImagesFolder"), &folders->images},
+        {QStringLiteral("PanelLayoutsFolder"), &folders->panelLayouts},
+        {QStringLiteral("ReportPrintTemplatesFolder"), &folders->reportTemplates},
+        {QStringLiteral("ReportFilesFolder"), &folders->reportFiles},
+        {QStringLiteral("PageLayoutsFolder"), &folders->pageLayouts},
+        {QStringLiteral("PrintLayoutsXmlFolder"), &folders->printLayouts},
+        {QStringLiteral("SignaturesFolder"), &folders->signatures},
+    };
+    for (const auto &[key, target] : named) {
+        *target = folder() + key + QLatin1Char('/');
+        QDir().mkpath(*target);
+        setConfig(key, *target);
+    }
+    for (const QString &key : {QStringLiteral("PdfFolder"), QStringLiteral("UneditedImagesFolder")}) {
+        folders->others << folder() + key + QLatin1Char('/');
+        QDir().mkpath(folders->others.last());
+        setConfig(key, folders->others.last());
+    }
+    folders->styles = folder() + QStringLiteral("estilos/");
+    DemoClinic demo(db(), *folders);
+    demo.setWorkstationName(QStringLiteral("estacao-01"));
+    if (!demo.seed(QStringLiteral("Mestre#2026"), QStringLiteral("Patologia 42"))) {
+        setError(demo.lastErrorText());
+        return false;
+    }
+    return true;
+}
+
 StartupSequence::Host StartupFixture::host()
 {
     StartupSequence::Host host;

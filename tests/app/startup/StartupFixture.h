@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SchemaDatabase.h"
+#include "demo/DemoClinic.h"
 #include "startup/StartupSequence.h"
 
 #include <QStringList>
@@ -21,6 +22,11 @@ public:
     void setConfig(const QString &key, const QString &value);
     QSqlDatabase sharedDb() const { return db(); }
     int clinicId() const { return m_clinicId; }
+
+    // The demo clinic in place of the fixture's own clinic and workstation
+    // (still "estacao-01"), every folder it uses configured under folder()
+    // + the configuration key + "/"; false with error() set.
+    bool seedDemoClinic(DemoClinic::Folders *folders);
 
     // A host whose instance lock is free, whose network finds the
     // registered address, and that records the programs it starts.
