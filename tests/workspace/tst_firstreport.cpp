@@ -477,6 +477,19 @@ void tst_FirstReport::typicalExam()
     QVERIFY2(stageText.contains(templateText.simplified()), qPrintable(stageText));
     QVERIFY2(stageText.contains(PatientName), qPrintable(stageText));
     QVERIFY2(!stageText.contains(QStringLiteral("\\rtf")), qPrintable(stageText));
+
+    // Another exam and back: the same pages with the same images.
+    const QString arrangement = view->document();
+    auto *list = child<QListView>(main, "DBList_Exame");
+    list->setFocus();
+    const int row = list->currentIndex().row();
+    QTest::keyClick(list, row + 1 < list->model()->rowCount() ? Qt::Key_F6 : Qt::Key_F7);
+    QVERIFY(main->currentExamNumber() != number);
+    QTest::keyClick(list, row + 1 < list->model()->rowCount() ? Qt::Key_F7 : Qt::Key_F6);
+    QCOMPARE(main->currentExamNumber(), number);
+    QCOMPARE(view->document(), arrangement);
+    QCOMPARE(view->pageLayout(1), 2);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(tst_FirstReport)
