@@ -779,9 +779,14 @@ void frmPrincipal::buildMediaArea()
 void frmPrincipal::onStillPending(bool pending)
 {
     // Until the still is stored nothing may move to another exam or log off.
-    setListControlsEnabled(!pending);
     lblLogOff->setEnabled(!pending);
-    Novo->setEnabled(!pending && Novo->isEnabled());
+    if (pending) {
+        setListControlsEnabled(false);
+        Novo->setEnabled(false);
+        Remover->setEnabled(false);
+    } else {
+        Botões_Enabled(!isEditing());
+    }
 }
 
 void frmPrincipal::onListCurrentChanged()

@@ -14,6 +14,10 @@
 #include "NewExam.h"
 #include "demo/DemoClinic.h"
 #include "frmPrincipal.h"
+#include "media/ExamMediaArea.h"
+#include "CaptureBoard.h"
+#include "CaptureController.h"
+#include "view/StripSelection.h"
 #include "stages/StageWindow.h"
 #include "stages/frmEtapas.h"
 #include "text/FormattingToolbar.h"
@@ -28,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -63,6 +68,8 @@ private Q_SLOTS:
     void editingGuards();
     void examDeletedElsewhere_data() { engineRows(); }
     void examDeletedElsewhere();
+    void stillHoldsTheExam_data() { engineRows(); }
+    void stillHoldsTheExam();
     void lastExamAfterRestart_data() { engineRows(); }
     void lastExamAfterRestart();
     void typeRules_data();
@@ -133,7 +140,7 @@ void tst_frmPrincipal::cleanup()
     ConfigReader::current() = ConfigReader();
     SettingsStore store;
     for (const char *section : {"Senha", "Exame", "NomePreferido", "CONFIGURAÇÕES", "Critério", "Assinatura", "APPPosicao", "Último_Cliente",
-                                "Último_Patologista_Responsável"})
+                                "Último_Patologista_Responsável", "Captura"})
         store.removeSection(QString::fromUtf8(section));
 }
 
@@ -426,6 +433,60 @@ void tst_frmPrincipal::editingGuards()
 }
 
 // --- Opening exams -----------------------------------------------------------------
+
+// A still on its way into the exam keeps the main window on that exam: the
+// list, F6 and log-off wait until the still is stored, then all come back.
+void tst_frmPrincipal::stillHoldsTheExam()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    {
+        SettingsStore store;
+        store.setText(SettingKeys::CaptureBoard, QStringLiteral("TESTE"));
+        store.setNumber(SettingKeys::CaptureDelay, 400);
+    }
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+    auto *tabs = child<QTabWidget>(main, "CtlTab1");
+    tabs->setCurrentIndex(frmPrincipal::TabCaptura);
+    QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabCaptura));
+    ExamMediaArea *area = main->mediaArea();
+    QVERIFY(area->captureController()->isLive());
+
+    const QString imagesOfA = QStringLiteral("SELECT COUNT(*) FROM Exame_Imagem I INNER JOIN Exame_Página P ON "
+                                             "P.ID_Página = I.ID_Página WHERE P.Número_Exame = '2400000AAP'");
+    const int before = fixture.scalar(imagesOfA);
+    // The first empty slot, after the exam's images.
+    area->strip()->setActive(before);
+    area->captureController()->saveToExam(0);
+    QVERIFY(area->isStillPending());
+    auto *list = child<QListView>(main, "DBList_Exame");
+    QVERIFY(!list->isEnabled());
+    QVERIFY(!child<QLabel>(main, "lblLogOff")->isEnabled());
+    QVERIFY(!child<QPushButton>(main, "Novo")->isEnabled());
+    QTest::keyClick(main, Qt::Key_F6);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!area->isStillPending(), 5000);
+    QVERIFY(list->isEnabled());
+    QVERIFY(child<QLabel>(main, "lblLogOff")->isEnabled());
+    QVERIFY(child<QPushButton>(main, "Novo")->isEnabled());
+    QCOMPARE(fixture.scalar(imagesOfA), before + 1);
+    QSqlQuery newest(fixture.sharedDb());
+    QVERIFY(newest.exec(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem WHERE ID_Imagem = (SELECT MAX(ID_Imagem) FROM Exame_Imagem)")));
+    QVERIFY(newest.next());
+    QVERIFY(newest.value(0).toString().startsWith(QStringLiteral("2400000AAP")));
+    QCOMPARE(QImageReader(fixture.imagesFolder() + newest.value(0).toString()).format(), QByteArray("jpeg"));
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    // The exam may be left again.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F6);
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000BAP"));
+}
 
 void tst_frmPrincipal::examDeletedElsewhere()
 {
