@@ -293,3 +293,56 @@ bool BenchDatabase::open(const QString &connectionName, QString *error)
     }
     return true;
 }
+
+namespace {
+
+// Opens the clinic and fills it through `fill` when `table` is empty.
+bool openFilled(const QString &connectionName, const QString &table, const std::function<bool(ClinicGenerator &)> &fill,
+                QString *error)
+{
+    if (!BenchDatabase::open(connectionName, error))
+        return false;
+    ClinicGenerator generator(QSqlDatabase::database(connectionName));
+    if (!generator.prepare()) {
+        *error = generator.error();
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(connectionName));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM ") + table) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const bool empty = q.value(0).toLongLong() == 0;
+    q.finish();
+    if (empty && !fill(generator)) {
+        *error = generator.error();
+        return false;
+    }
+    return true;
+}
+
+qint64 sizeFromEnvironment(const char *name, qint64 fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name).toLongLong() : fallback;
+}
+
+} // namespace
+
+bool BenchDatabase::openWithExams(const QString &connectionName, QString *error)
+{
+    return openFilled(connectionName, QStringLiteral("Exame"),
+                      [](ClinicGenerator &generator) {
+                          const qint64 exams = sizeFromEnvironment("VELLUMAR_BENCH_EXAMS", 20000);
+                          return generator.generate(exams, exams * 3 / 10);
+                      },
+                      error);
+}
+
+bool BenchDatabase::openWithPatients(const QString &connectionName, QString *error)
+{
+    return openFilled(connectionName, QStringLiteral("Paciente"),
+                      [](ClinicGenerator &generator) {
+                          return generator.addPatients(1, sizeFromEnvironment("VELLUMAR_BENCH_PATIENTS", 300000));
+                      },
+                      error);
+}

@@ -73,5 +73,11 @@ namespace BenchDatabase {
 // a SQLite file in a temporary folder kept for the run. False with the reason
 // (the connection's password left out).
 bool open(const QString &connectionName, QString *error);
+// open(), then, when the clinic has no exams, $VELLUMAR_BENCH_EXAMS exams
+// (default 20,000) with patients and the rest in proportion.
+bool openWithExams(const QString &connectionName, QString *error);
+// open(), then, when the clinic has no patients, $VELLUMAR_BENCH_PATIENTS
+// patients (default 300,000) and no exams.
+bool openWithPatients(const QString &connectionName, QString *error);
 
 } // namespace BenchDatabase

@@ -93,26 +93,13 @@ bool setUp(QString *error)
         return failure.isEmpty();
     }
     done = true;
-    if (!BenchDatabase::open(kConnection, &failure)) {
+    int profile = 0;
+    if (!BenchDatabase::openWithExams(kConnection, &failure)) {
         *error = failure;
         return false;
     }
     QSqlDatabase db = QSqlDatabase::database(kConnection);
-    ClinicGenerator generator(db);
-    QSqlQuery q(db);
-    int profile = 0;
-    if (!generator.prepare()) {
-        failure = generator.error();
-    } else if (!q.exec(QStringLiteral("SELECT count(*) FROM Exame")) || !q.next()) {
-        failure = q.lastError().text();
-    } else if (q.value(0).toLongLong() == 0) {
-        const qint64 exams = qEnvironmentVariableIsSet("VELLUMAR_BENCH_EXAMS") ? qEnvironmentVariable("VELLUMAR_BENCH_EXAMS").toLongLong()
-                                                                                : 20000;
-        if (!generator.generate(exams, exams * 3 / 10))
-            failure = generator.error();
-    }
-    q.finish();
-    if (failure.isEmpty() && !prepareProfile(db, &profile, &failure))
+    if (!prepareProfile(db, &profile, &failure))
         failure = QStringLiteral("profile: ") + failure;
     if (!failure.isEmpty()) {
         *error = failure;

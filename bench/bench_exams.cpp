@@ -36,25 +36,11 @@ bool setUp(QString *error)
         return failure.isEmpty();
     }
     done = true;
-    if (!BenchDatabase::open(kConnection, &failure)) {
-        *error = failure;
-        return false;
+    if (BenchDatabase::openWithExams(kConnection, &failure)) {
+        QSqlQuery q(QSqlDatabase::database(kConnection));
+        if (q.exec(QStringLiteral("SELECT count(*) FROM Paciente")) && q.next())
+            g_patients = q.value(0).toLongLong();
     }
-    QSqlDatabase db = QSqlDatabase::database(kConnection);
-    ClinicGenerator generator(db);
-    QSqlQuery q(db);
-    if (!generator.prepare()) {
-        failure = generator.error();
-    } else if (!q.exec(QStringLiteral("SELECT count(*) FROM Exame")) || !q.next()) {
-        failure = q.lastError().text();
-    } else if (q.value(0).toLongLong() == 0) {
-        const qint64 exams = qEnvironmentVariableIsSet("VELLUMAR_BENCH_EXAMS") ? qEnvironmentVariable("VELLUMAR_BENCH_EXAMS").toLongLong()
-                                                                                : 20000;
-        if (!generator.generate(exams, exams * 3 / 10))
-            failure = generator.error();
-    }
-    if (failure.isEmpty() && q.exec(QStringLiteral("SELECT count(*) FROM Paciente")) && q.next())
-        g_patients = q.value(0).toLongLong();
     *error = failure;
     return failure.isEmpty();
 }

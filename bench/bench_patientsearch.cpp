@@ -109,28 +109,11 @@ bool setUp(QString *error)
         return failure.isEmpty();
     }
     done = true;
-    if (!BenchDatabase::open(kConnection, &failure)) {
-        *error = failure;
-        return false;
-    }
-    QSqlDatabase db = QSqlDatabase::database(kConnection);
-    ClinicGenerator generator(db);
-    QSqlQuery q(db);
-    if (!generator.prepare()) {
-        failure = generator.error();
-    } else if (!q.exec(QStringLiteral("SELECT count(*) FROM Paciente")) || !q.next()) {
-        failure = q.lastError().text();
-    } else if (q.value(0).toLongLong() == 0) {
-        const qint64 patients = qEnvironmentVariableIsSet("VELLUMAR_BENCH_PATIENTS")
-                                    ? qEnvironmentVariable("VELLUMAR_BENCH_PATIENTS").toLongLong()
-                                    : 300000;
-        q.finish();
-        if (!generator.addPatients(1, patients))
-            failure = generator.error();
-    }
-    q.finish();
-    if (failure.isEmpty())
+    QSqlDatabase db;
+    if (BenchDatabase::openWithPatients(kConnection, &failure)) {
+        db = QSqlDatabase::database(kConnection);
         fillCodes(db, &failure);
+    }
     if (!failure.isEmpty()) {
         *error = failure;
         return false;
