@@ -1,10 +1,18 @@
 #include "WorkspaceFixture.h"
 
+#include "ConfigReader.h"
+#include "ProgramWindows.h"
+#include "Session.h"
+#include "SettingsStore.h"
+#include "datalibrary/ConnectionHolder.h"
+#include "datalibrary/DataEnvironment.h"
 #include "users/UserStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -298,4 +306,18 @@ QString WorkspaceFixture::examRowsMismatch(const QString &number, bool present)
             wrong << file;
     }
     return wrong.join(QStringLiteral("; "));
+}
+
+void endProgram(std::unique_ptr<ProgramWindows> &windows)
+{
+    windows.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Session::current() = Session();
+    ConnectionHolder::release();
+    DataEnvironment::instance().closeConnections();
+    DataEnvironment::resetInstance();
+    ConfigReader::current() = ConfigReader();
+    QSettings user(SettingsStore().fileName(), QSettings::IniFormat);
+    user.clear();
+    user.sync();
 }

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+class ProgramWindows;
+
 // A clinic ready for the main window: the fixture workstation, the user
 // "dra.ana" (password "senha-dra.ana") with a profile of this clinic that
 // sees the exam types 1 to 5, the registries an exam points to, the
@@ -79,3 +83,7 @@ private:
     QHash<QString, QList<int>> m_images;
     QHash<QString, QList<int>> m_stages;
 };
+
+// Ends the program the test ran: its windows, the session, the connections,
+// the configuration and the user's settings, so the next test starts afresh.
+void endProgram(std::unique_ptr<ProgramWindows> &windows);

@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "SettingsStore.h"
 #include "StartupFixture.h"
+#include "WorkspaceFixture.h"
 #include "TestDatabases.h"
 #include "datalibrary/ConnectionHolder.h"
 #include "datalibrary/DataEnvironment.h"
@@ -133,17 +134,8 @@ void tst_FirstReport::initTestCase()
 
 void tst_FirstReport::cleanup()
 {
-    m_windows.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Session::current() = Session();
-    ConnectionHolder::release();
-    DataEnvironment::instance().closeConnections();
-    DataEnvironment::resetInstance();
-    ConfigReader::current() = ConfigReader();
     // Each engine's row starts as a user who never worked on this workstation.
-    QSettings user(SettingsStore().fileName(), QSettings::IniFormat);
-    user.clear();
-    user.sync();
+    endProgram(m_windows);
 }
 
 void tst_FirstReport::enter(FieldPanel *panel, const QString &field, const QString &text)

@@ -131,17 +131,7 @@ void tst_frmPrincipal::initTestCase()
 
 void tst_frmPrincipal::cleanup()
 {
-    m_windows.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Session::current() = Session();
-    ConnectionHolder::release();
-    DataEnvironment::instance().closeConnections();
-    DataEnvironment::resetInstance();
-    ConfigReader::current() = ConfigReader();
-    SettingsStore store;
-    for (const char *section : {"Senha", "Exame", "NomePreferido", "CONFIGURAÇÕES", "Critério", "Assinatura", "APPPosicao", "Último_Cliente",
-                                "Último_Patologista_Responsável", "Captura"})
-        store.removeSection(QString::fromUtf8(section));
+    endProgram(m_windows);
 }
 
 frmPrincipal *tst_frmPrincipal::logIn(WorkspaceFixture &fixture, const QString &login, const QString &password)
