@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <QVariantList>
 
 #include <memory>
 
@@ -17,6 +19,12 @@ namespace TestDatabases {
 QStringList engines();          // "sqlite", and "postgresql" when available
 bool postgresRequired();
 QString postgresConnection();   // empty when not configured
+
+// First column of the first row of a statement (values bound in order);
+// invalid when it fails or finds no row.
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+// First column of every row, as text; a statement that fails stops the test run.
+QStringList column(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // Adds one row per engine to the current _data() table, with column "engine".
 void addEngineRows();

@@ -26,16 +26,7 @@ inline bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList 
     return false;
 }
 
-inline QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
-}
+using TestDatabases::scalar;
 
 inline int lastId(const QSqlDatabase &db, const QString &table, const QString &key)
 {

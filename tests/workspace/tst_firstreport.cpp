@@ -92,16 +92,7 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
-QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return QVariant();
-    return q.value(0);
-}
+using TestDatabases::scalar;
 
 } // namespace
 

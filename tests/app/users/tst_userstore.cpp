@@ -7,16 +7,7 @@
 
 namespace {
 
-QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
-}
+using TestDatabases::scalar;
 
 QString storedHash(const QSqlDatabase &db, int id)
 {

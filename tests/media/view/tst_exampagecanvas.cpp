@@ -24,19 +24,7 @@ QString layoutsFolder()
     return qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/layouts/");
 }
 
-QStringList column(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    QStringList out;
-    if (!q.exec())
-        qFatal("%s", qPrintable(q.lastError().text()));
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
+using TestDatabases::column;
 
 // An exam with three stored images (the third stands for a video) on its
 // general page, and no report pages yet.

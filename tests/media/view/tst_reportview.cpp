@@ -45,18 +45,7 @@ qint64 insert(const QSqlDatabase &db, const QString &sql, const QVariantList &va
     return q.lastInsertId().toLongLong();
 }
 
-QStringList column(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    QStringList out;
-    if (q.exec())
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
+using TestDatabases::column;
 
 // A strip thumbnail (or a placed image) let go over a point of the page view,
 // as Qt delivers it.
