@@ -6,14 +6,18 @@
 #include "SettingsStore.h"
 #include "datalibrary/ConnectionHolder.h"
 #include "datalibrary/DataEnvironment.h"
+#include "startup/frmAbout.h"
 #include "users/UserStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTextStream>
 
 WorkspaceFixture::WorkspaceFixture(const QString &engine)
@@ -320,4 +324,22 @@ void endProgram(std::unique_ptr<ProgramWindows> &windows)
     QSettings user(SettingsStore().fileName(), QSettings::IniFormat);
     user.clear();
     user.sync();
+}
+
+frmPrincipal *logInThroughWindows(StartupFixture &fixture, std::unique_ptr<ProgramWindows> &windows, const QString &login,
+                                  const QString &password, QPoint *loginPosition)
+{
+    windows = std::make_unique<ProgramWindows>(fixture.host());
+    if (!windows->start())
+        return nullptr;
+    frmAbout *about = windows->loginWindow();
+    about->findChild<QLineEdit *>(QStringLiteral("txtUsuario"))->setText(login);
+    about->findChild<QLineEdit *>(QStringLiteral("txtSenha"))->setText(password);
+    if (loginPosition)
+        *loginPosition = about->pos();
+    QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    ProgramWindows *program = windows.get();
+    if (program->mainWindow() && !QTest::qWaitFor([program] { return !program->loginWindow(); }, 2000))
+        return nullptr;
+    return program->mainWindow();
 }

@@ -10,6 +10,8 @@
 #include <memory>
 
 class ProgramWindows;
+class QPoint;
+class frmPrincipal;
 
 // A clinic ready for the main window: the fixture workstation, the user
 // "dra.ana" (password "senha-dra.ana") with a profile of this clinic that
@@ -87,3 +89,9 @@ private:
 // Ends the program the test ran: its windows, the session, the connections,
 // the configuration and the user's settings, so the next test starts afresh.
 void endProgram(std::unique_ptr<ProgramWindows> &windows);
+// Starts the program on the fixture's workstation and logs in through the
+// login window: the main window, or nullptr when the login failed (a login
+// window that does not unload counts as failed). `loginPosition` gets where
+// the login window was.
+frmPrincipal *logInThroughWindows(StartupFixture &fixture, std::unique_ptr<ProgramWindows> &windows, const QString &login,
+                                  const QString &password, QPoint *loginPosition = nullptr);

@@ -183,15 +183,9 @@ void tst_FirstReport::typicalExam()
 
     // Log in as the demo physician through the login window.
     ScriptedMessageService messages;
-    m_windows = std::make_unique<ProgramWindows>(fixture.host());
-    QVERIFY(m_windows->start());
-    frmAbout *about = m_windows->loginWindow();
-    child<QLineEdit>(about, "txtUsuario")->setText(DemoClinic::physicianLogin());
-    child<QLineEdit>(about, "txtSenha")->setText(QStringLiteral("Patologia 42"));
-    QTest::mouseClick(child<QPushButton>(about, "cmdOK"), Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([this] { return m_windows->mainWindow() && !m_windows->loginWindow(); }, 3000),
-             qPrintable(messages.texts().join(QLatin1Char('|'))));
-    frmPrincipal *main = m_windows->mainWindow();
+    frmPrincipal *main = logInThroughWindows(fixture, m_windows, DemoClinic::physicianLogin(),
+                                             QString::fromLatin1(StartupFixture::DemoPhysicianPassword));
+    QVERIFY2(main, qPrintable(messages.texts().join(QLatin1Char('|'))));
     const int userId = Session::current().currentUserId;
     QVERIFY(userId > 0);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));

@@ -136,19 +136,7 @@ void tst_frmPrincipal::cleanup()
 
 frmPrincipal *tst_frmPrincipal::logIn(WorkspaceFixture &fixture, const QString &login, const QString &password)
 {
-    m_windows = std::make_unique<ProgramWindows>(fixture.host());
-    if (!m_windows->start())
-        return nullptr;
-    frmAbout *about = m_windows->loginWindow();
-    child<QLineEdit>(about, "txtUsuario")->setText(login);
-    child<QLineEdit>(about, "txtSenha")->setText(password);
-    m_loginPosition = about->pos();
-    QTest::mouseClick(child<QPushButton>(about, "cmdOK"), Qt::LeftButton);
-    // The login window unloads itself shortly after a login; a login window
-    // that stays counts as a failed login.
-    if (m_windows->mainWindow() && !QTest::qWaitFor([this] { return !m_windows->loginWindow(); }, 2000))
-        return nullptr;
-    return m_windows->mainWindow();
+    return logInThroughWindows(fixture, m_windows, login, password, &m_loginPosition);
 }
 
 bool tst_frmPrincipal::addThreeExams(WorkspaceFixture &fixture)
@@ -1422,15 +1410,9 @@ void tst_frmPrincipal::demoClinicReport()
     q.finish();
 
     ScriptedMessageService messages;
-    m_windows = std::make_unique<ProgramWindows>(fixture.host());
-    QVERIFY(m_windows->start());
-    frmAbout *about = m_windows->loginWindow();
-    child<QLineEdit>(about, "txtUsuario")->setText(DemoClinic::physicianLogin());
-    child<QLineEdit>(about, "txtSenha")->setText(QStringLiteral("Patologia 42"));
-    QTest::mouseClick(child<QPushButton>(about, "cmdOK"), Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([this] { return m_windows->mainWindow() && !m_windows->loginWindow(); }, 3000),
-             qPrintable(messages.texts().join(QLatin1Char('|'))));
-    frmPrincipal *main = m_windows->mainWindow();
+    frmPrincipal *main = logInThroughWindows(fixture, m_windows, DemoClinic::physicianLogin(),
+                                             QString::fromLatin1(StartupFixture::DemoPhysicianPassword));
+    QVERIFY2(main, qPrintable(messages.texts().join(QLatin1Char('|'))));
     auto *combo = child<QComboBox>(main, "DBCombo_Exame");
     combo->setEditText(number);
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);

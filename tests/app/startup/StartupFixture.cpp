@@ -74,7 +74,7 @@ bool StartupFixture::seedDemoClinic(DemoClinic::Folders *folders)
     folders->styles = folder() + QStringLiteral("estilos/");
     DemoClinic demo(db(), *folders);
     demo.setWorkstationName(QStringLiteral("estacao-01"));
-    if (!demo.seed(QStringLiteral("Mestre#2026"), QStringLiteral("Patologia 42"))) {
+    if (!demo.seed(QString::fromLatin1(DemoMasterPassword), QString::fromLatin1(DemoPhysicianPassword))) {
         setError(demo.lastErrorText());
         return false;
     }

@@ -27,6 +27,9 @@ public:
     // (still "estacao-01"), every folder it uses configured under folder()
     // + the configuration key + "/"; false with error() set.
     bool seedDemoClinic(DemoClinic::Folders *folders);
+    // The passwords the demo clinic's users get there.
+    static constexpr const char *DemoMasterPassword = "Mestre#2026";
+    static constexpr const char *DemoPhysicianPassword = "Patologia 42";
 
     // A host whose instance lock is free, whose network finds the
     // registered address, and that records the programs it starts.

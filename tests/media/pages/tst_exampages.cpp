@@ -76,29 +76,9 @@ public:
         return id;
     }
 
-    QVariant scalar(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(m_db);
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
-            return {};
-        return q.value(0);
-    }
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) { return TestDatabases::scalar(m_db, sql, values); }
 
-    QStringList column(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(m_db);
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        QStringList out;
-        if (q.exec())
-            while (q.next())
-                out << q.value(0).toString();
-        return out;
-    }
+    QStringList column(const QString &sql, const QVariantList &values = {}) { return TestDatabases::column(m_db, sql, values); }
 
     // The whole content of the tables, to show that nothing changed.
     QStringList snapshot()
