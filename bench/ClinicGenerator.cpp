@@ -1,9 +1,9 @@
 #include "ClinicGenerator.h"
 
-#include "ConnectionString.h"
-#include "Database.h"
-#include "schema/SchemaBuilder.h"
-#include "schema/SqlNames.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
+#include "data/schema/SchemaBuilder.h"
+#include "data/schema/SqlNames.h"
 
 #include <QDate>
 #include <QSqlError>

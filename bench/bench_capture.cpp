@@ -3,12 +3,12 @@
 // displayed picture by CaptureController::Salva_Imagem and written by
 // StillFile) against libjpeg-turbo's tjCompress2 encoding the same frame and
 // writing it to a file, in the same run. Both use quality 90 and 4:2:0.
-#include "CaptureController.h"
-#include "CaptureHost.h"
-#include "LiveView.h"
-#include "SettingsStore.h"
-#include "StillFile.h"
-#include "TestPatternBoard.h"
+#include "app/SettingsStore.h"
+#include "media/CaptureController.h"
+#include "media/CaptureHost.h"
+#include "media/LiveView.h"
+#include "media/StillFile.h"
+#include "media/TestPatternBoard.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 // The connection text comes from --connection or $VELLUMAR_BENCH_DB, e.g.
 // "Provider=SQLite;Data Source=/tmp/clinica.db". Default size: 1,000,000 exams
 // and 300,000 patients (patients default to 30% of the exams).
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 #include "ClinicGenerator.h"
-#include "ConnectionString.h"
-#include "Database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

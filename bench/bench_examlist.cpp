@@ -6,15 +6,15 @@
 // 1,000,000 exams); without it a small SQLite clinic of $VELLUMAR_BENCH_EXAMS
 // exams (default 20,000) is made in a temporary folder. The counter rss_mb is
 // the resident memory of the process once the list is filled.
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/datalibrary/Recordset.h"
+#include "data/Database.h"
+#include "workspace/ExamListModel.h"
+#include "workspace/ExamListQuery.h"
 #include "ClinicGenerator.h"
-#include "Database.h"
-#include "ExamListModel.h"
-#include "ExamListQuery.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "datalibrary/Recordset.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,15 +7,15 @@
 //
 // ThumbnailLoader decodes on a thread pool; the sequential rows decode one
 // file after the other on both sides, so the decoders themselves compare.
-#include "Database.h"
-#include "pages/ExamPages.h"
-#include "pages/clsLaudo.h"
-#include "schema/SchemaBuilder.h"
-#include "SettingsStore.h"
-#include "view/ExamPageCanvas.h"
-#include "view/ExamStripImages.h"
-#include "view/StripSelection.h"
-#include "view/ThumbnailLoader.h"
+#include "app/SettingsStore.h"
+#include "data/Database.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/pages/clsLaudo.h"
+#include "media/pages/ExamPages.h"
+#include "media/view/ExamPageCanvas.h"
+#include "media/view/ExamStripImages.h"
+#include "media/view/StripSelection.h"
+#include "media/view/ThumbnailLoader.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -4,11 +4,11 @@
 // The database is $VELLUMAR_BENCH_DB (filled by bench_clinic); without it a
 // small SQLite clinic of $VELLUMAR_BENCH_EXAMS exams (default 20,000) is made
 // in a temporary folder.
+#include "data/Database.h"
+#include "data/exams/ExamCascade.h"
+#include "data/exams/ExamCounter.h"
+#include "data/SqlDialect.h"
 #include "ClinicGenerator.h"
-#include "Database.h"
-#include "SqlDialect.h"
-#include "exams/ExamCascade.h"
-#include "exams/ExamCounter.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -7,14 +7,14 @@
 // without it an SQLite clinic is made in a temporary folder. A clinic without
 // patients gets $VELLUMAR_BENCH_PATIENTS of them (default 300,000); codes
 // missing from the generated names are filled in before the runs.
+#include "app/MessageService.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/datalibrary/Recordset.h"
+#include "data/Database.h"
+#include "data/Soundex.h"
+#include "patients/PatientSearch.h"
 #include "ClinicGenerator.h"
-#include "Database.h"
-#include "MessageService.h"
-#include "PatientSearch.h"
-#include "Soundex.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "datalibrary/Recordset.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -2,10 +2,10 @@
 // (database rows, template, renderer), through PrintJob alone (the same page
 // already filled), and QPdfWriter drawing the same two images and texts at
 // fixed places without the engine, in the same run. Reported as pages/s.
-#include "ExamPrinting.h"
-#include "MessageService.h"
-#include "PrintJob.h"
-#include "schema/SchemaBuilder.h"
+#include "app/MessageService.h"
+#include "data/schema/SchemaBuilder.h"
+#include "printing/ExamPrinting.h"
+#include "printing/PrintJob.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Reading an exam list through a Recordset snapshot against a plain forward
 // QSqlQuery over the same rows, on SQLite.
-#include "ConnectionString.h"
-#include "Database.h"
-#include "datalibrary/Recordset.h"
+#include "components/datalibrary/Recordset.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

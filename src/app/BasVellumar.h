@@ -7,8 +7,6 @@
 
 class QFontMetrics;
 class QObject;
-class QWidget;
-class FieldPanel;
 class Recordset;
 
 // The shared routines every window calls, under the names the rest of the
@@ -41,7 +39,6 @@ bool CanOpenSource(const QString &connection, const QString &source);
 QString ColumnList(const QString &connection, const QString &table, const QString &suffix);
 QString ReplaceDatabaseFileInConnectionString(const QString &newPath, const QString &connectionString);
 int ConvenioIdByName(const QString &name);
-void FilterConvenioPlans(FieldPanel *panel, const QString &name, bool reset);
 QString ExamTypeFilterForProfile();
 QVariant TextFormattingSetting(const QString &name);
 // No data-source registry on this platform: always succeeds.
@@ -59,15 +56,6 @@ QString ProgramFilesFolder();
 // --- Text and drawing -----------------------------------------------------
 QString NameInitials(const QString &name);
 QString WrappedLine(const QFontMetrics &canvas, const QString &text, int width, int lineNumber);
-
-// --- Windows --------------------------------------------------------------
-void SetFocusIfPossible(QWidget *control);
-bool IsWindowLoaded(const QString &name);
-void CenterWindow(QWidget *window);
-void SaveWindowPosition(int left, int top);
-bool ReadWindowPosition(int *left, int *top);
-bool BindFieldPanel(FieldPanel *panel, const QString &layoutPath, Recordset *dataSource,
-                    const QString &dataMember, const QString &dataField, const QVariant &externalData = {});
 
 // --- Image-slot tag -------------------------------------------------------
 QString BuildImageTag(const QString &path, const QVariant &imageId, bool overlay, bool video,

@@ -1,14 +1,13 @@
-#include "BasVellumar.h"
+#include "app/BasVellumar.h"
 
-#include "ConnectionString.h"
-#include "Database.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/Recordset.h"
-#include "fieldpanel/FieldPanel.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/Recordset.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -108,17 +107,6 @@ int ConvenioIdByName(const QString &name)
         return 0;
     }
     return runner.isEmpty() ? 0 : runner.value(0, 0).toInt();
-}
-
-void FilterConvenioPlans(FieldPanel *panel, const QString &name, bool reset)
-{
-    if (!panel)
-        return;
-    // The id is an integer read from the database, not text from the user.
-    panel->setListFilter(QStringLiteral("ID_Convenio_Plano"),
-                         QStringLiteral(" WHERE ID_Convenio = ") + QString::number(ConvenioIdByName(name)));
-    if (reset)
-        panel->setValue(QStringLiteral("ID_Convenio_Plano"), 0);
 }
 
 QString ExamTypeFilterForProfile()

@@ -1,7 +1,7 @@
-#include "BasVellumar.h"
+#include "app/BasVellumar.h"
 
-#include "MessageService.h"
-#include "Session.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
 
 #include <QDir>
 #include <QFile>

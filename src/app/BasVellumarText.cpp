@@ -1,6 +1,6 @@
-#include "BasVellumar.h"
+#include "app/BasVellumar.h"
 
-#include "Session.h"
+#include "app/Session.h"
 
 #include <QFontMetrics>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "BasVellumar.h"
+#include "app/BasVellumarWindows.h"
 
-#include "SettingsStore.h"
-#include "fieldpanel/FieldPanel.h"
+#include "app/SettingsStore.h"
+#include "components/fieldpanel/FieldPanel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -66,6 +66,17 @@ bool BindFieldPanel(FieldPanel *panel, const QString &layoutPath, Recordset *dat
     panel->setPreferencesPath(layoutPath);
     panel->setDataSource(dataSource, dataMember, dataField);
     return panel->init();
+}
+
+void FilterConvenioPlans(FieldPanel *panel, const QString &name, bool reset)
+{
+    if (!panel)
+        return;
+    // The id is an integer read from the database, not text from the user.
+    panel->setListFilter(QStringLiteral("ID_Convenio_Plano"),
+                         QStringLiteral(" WHERE ID_Convenio = ") + QString::number(ConvenioIdByName(name)));
+    if (reset)
+        panel->setValue(QStringLiteral("ID_Convenio_Plano"), 0);
 }
 
 } // namespace BasVellumar

@@ -1,4 +1,4 @@
-#include "ConfigReader.h"
+#include "app/ConfigReader.h"
 
 #include <QDir>
 #include <QFileInfo>

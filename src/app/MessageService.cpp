@@ -1,26 +1,25 @@
-#include "MessageService.h"
+#include "app/MessageService.h"
 
-#include "StringTable.h"
+#include "app/StringTable.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QTextStream>
 
 namespace {
 MessageService *g_service = nullptr;
+}
 
-MessageService::Button firstButton(MessageService::Buttons buttons)
+MessageService::Button MessageService::firstButton(MessageService::Buttons buttons)
 {
     for (int bit = 1; bit <= MessageService::Ignore; bit <<= 1)
         if (buttons.testFlag(MessageService::Button(bit)))
             return MessageService::Button(bit);
     return MessageService::Ok;
 }
-}
 
 MessageService *MessageService::instance()
 {
-    static WidgetMessageService widgets;
-    return g_service ? g_service : &widgets;
+    static ConsoleMessageService console;
+    return g_service ? g_service : &console;
 }
 
 void MessageService::setInstance(MessageService *service)
@@ -28,35 +27,17 @@ void MessageService::setInstance(MessageService *service)
     g_service = service;
 }
 
-MessageService::Button WidgetMessageService::show(const QString &text, const QString &title,
-                                                   Buttons buttons, Icon icon)
+MessageService::Button ConsoleMessageService::show(const QString &text, const QString &title,
+                                                    Buttons buttons, Icon icon)
 {
-    QMessageBox box;
-    box.setWindowTitle(title);
-    box.setText(text);
-    switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    }
-    struct Map { Button ours; QMessageBox::StandardButton qt; };
-    static const Map map[] = {
-        {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
-        {No, QMessageBox::No}, {Abort, QMessageBox::Abort}, {Retry, QMessageBox::Retry},
-        {Ignore, QMessageBox::Ignore},
-    };
-    QMessageBox::StandardButtons standard;
-    for (const Map &m : map)
-        if (buttons.testFlag(m.ours))
-            standard |= m.qt;
-    box.setStandardButtons(standard ? standard : QMessageBox::Ok);
-    const int result = box.exec();
-    for (const Map &m : map)
-        if (result == m.qt)
-            return m.ours;
-    return buttons.testFlag(Cancel) ? Cancel : firstButton(buttons);
+    Q_UNUSED(icon)
+    QTextStream err(stderr);
+    err << title << QStringLiteral(": ") << text << Qt::endl;
+    // Nobody answers a tool's question: the cautious button when there is one.
+    for (Button safe : {Cancel, No, Abort})
+        if (buttons.testFlag(safe))
+            return safe;
+    return firstButton(buttons);
 }
 
 ScriptedMessageService::ScriptedMessageService()

@@ -27,15 +27,19 @@ public:
     virtual ~MessageService() = default;
     virtual Button show(const QString &text, const QString &title, Buttons buttons, Icon icon) = 0;
 
-    // The service in use; a QMessageBox one unless a test or a tool set another.
+    // The service in use: the program installs its window boxes at start;
+    // without one, boxes go to the console (tools, tests that set none).
     static MessageService *instance();
     // Takes no ownership; nullptr restores the default.
     static void setInstance(MessageService *service);
+
+    static Button firstButton(Buttons buttons);
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(MessageService::Buttons)
 
-// Shows boxes through QMessageBox.
-class WidgetMessageService : public MessageService
+// Writes each box to standard error and answers with the cautious button
+// (Cancel, No or Abort when offered): the default where nobody can answer.
+class ConsoleMessageService : public MessageService
 {
 public:
     Button show(const QString &text, const QString &title, Buttons buttons, Icon icon) override;

@@ -1,6 +1,6 @@
-#include "StringTable.h"
+#include "app/StringTable.h"
 
-#include "Session.h"
+#include "app/Session.h"
 
 #include <QFile>
 #include <QSet>

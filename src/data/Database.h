@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConnectionString.h"
-#include "SqlDialect.h"
+#include "data/ConnectionString.h"
+#include "data/SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QString>

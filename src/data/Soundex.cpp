@@ -1,6 +1,6 @@
-#include "Soundex.h"
+#include "data/Soundex.h"
 
-#include "SqlDialect.h"
+#include "data/SqlDialect.h"
 
 namespace Soundex {
 

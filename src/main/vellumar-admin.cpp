@@ -1,4 +1,4 @@
-#include "admin/AdminCommand.h"
+#include "main/admin/AdminCommand.h"
 
 #include <QGuiApplication>
 

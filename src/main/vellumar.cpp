@@ -1,9 +1,10 @@
-#include "ProgramWindows.h"
-#include "Session.h"
-#include "datalibrary/DataEnvironment.h"
-#include "startup/SessionHeartbeat.h"
-#include "startup/SingleInstance.h"
-#include "startup/StartupSequence.h"
+#include "app/Session.h"
+#include "app/WidgetMessageService.h"
+#include "app/startup/SessionHeartbeat.h"
+#include "app/startup/SingleInstance.h"
+#include "app/startup/StartupSequence.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "workspace/ProgramWindows.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELLUMAR_VERSION));
     // The windows come and go (log-off, exit); only an exit request ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    WidgetMessageService boxes;
+    MessageService::setInstance(&boxes);
 
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.contains(QStringLiteral("--version"))) {

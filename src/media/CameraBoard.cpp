@@ -1,6 +1,6 @@
-#include "CameraBoard.h"
+#include "media/CameraBoard.h"
 
-#include "StringTable.h"
+#include "app/StringTable.h"
 
 #include <QCamera>
 #include <QCheckBox>

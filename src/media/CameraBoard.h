@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureBoard.h"
-#include "V4l2Device.h"
+#include "media/CaptureBoard.h"
+#include "media/V4l2Device.h"
 
 #include <QCameraDevice>
 #include <QCameraFormat>

@@ -1,9 +1,9 @@
-#include "CaptureBoard.h"
+#include "media/CaptureBoard.h"
 
-#include "CameraBoard.h"
-#include "LiveView.h"
-#include "SettingsStore.h"
-#include "TestPatternBoard.h"
+#include "app/SettingsStore.h"
+#include "media/CameraBoard.h"
+#include "media/LiveView.h"
+#include "media/TestPatternBoard.h"
 
 #include <QVideoSink>
 #include <QtMath>

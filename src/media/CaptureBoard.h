@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QString>
 
-#include "LiveView.h"
+#include "media/LiveView.h"
 
 class QVideoSink;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "CaptureButton.h"
+#include "media/CaptureButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,15 +1,15 @@
-#include "CaptureController.h"
+#include "media/CaptureController.h"
 
-#include "BasVellumar.h"
-#include "CaptureBoard.h"
-#include "CaptureHost.h"
-#include "ConfigReader.h"
-#include "FrameSink.h"
-#include "LiveView.h"
-#include "Session.h"
-#include "SettingsStore.h"
-#include "StillFile.h"
-#include "StringTable.h"
+#include "app/BasVellumar.h"
+#include "app/ConfigReader.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "media/CaptureBoard.h"
+#include "media/CaptureHost.h"
+#include "media/FrameSink.h"
+#include "media/LiveView.h"
+#include "media/StillFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CaptureSound.h"
-#include "MessageService.h"
-#include "PointerConfinement.h"
+#include "app/MessageService.h"
+#include "media/CaptureSound.h"
+#include "media/PointerConfinement.h"
 
 #include <QImage>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "CaptureHost.h"
+#include "media/CaptureHost.h"
 
-#include "FrameSink.h"
-#include "StillFile.h"
-#include "login/Permissions.h"
+#include "app/login/Permissions.h"
+#include "media/FrameSink.h"
+#include "media/StillFile.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "CapturePanel.h"
+#include "media/CapturePanel.h"
 
-#include "CaptureBoard.h"
-#include "CaptureButton.h"
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
+#include "media/CaptureBoard.h"
+#include "media/CaptureButton.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureBoard.h"
-#include "CaptureController.h"
+#include "media/CaptureBoard.h"
+#include "media/CaptureController.h"
 
 #include <QVariant>
 #include <QWidget>

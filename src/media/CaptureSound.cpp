@@ -1,7 +1,7 @@
-#include "CaptureSound.h"
+#include "media/CaptureSound.h"
 
-#include "ConfigReader.h"
-#include "SettingsStore.h"
+#include "app/ConfigReader.h"
+#include "app/SettingsStore.h"
 
 #include <QFileInfo>
 #include <QUrl>

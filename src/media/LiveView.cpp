@@ -1,4 +1,4 @@
-#include "LiveView.h"
+#include "media/LiveView.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "MjpegAviWriter.h"
+#include "media/MjpegAviWriter.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "PointerConfinement.h"
+#include "media/PointerConfinement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

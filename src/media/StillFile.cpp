@@ -1,4 +1,4 @@
-#include "StillFile.h"
+#include "media/StillFile.h"
 
 #include <QFileDevice>
 #include <QImageWriter>

@@ -1,6 +1,6 @@
-#include "TestPatternBoard.h"
+#include "media/TestPatternBoard.h"
 
-#include "StringTable.h"
+#include "app/StringTable.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureBoard.h"
-#include "MjpegAviWriter.h"
+#include "media/CaptureBoard.h"
+#include "media/MjpegAviWriter.h"
 
 #include <QMap>
 #include <QSize>

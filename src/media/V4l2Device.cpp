@@ -1,4 +1,4 @@
-#include "V4l2Device.h"
+#include "media/V4l2Device.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureBoard.h"
+#include "media/CaptureBoard.h"
 
 #include <QList>
 #include <QRect>

@@ -1,6 +1,6 @@
-#include "Attendance.h"
+#include "patients/Attendance.h"
 
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/QueryRunner.h"
 
 #include <QLocale>
 

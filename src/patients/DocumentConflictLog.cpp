@@ -1,6 +1,6 @@
-#include "DocumentConflictLog.h"
+#include "patients/DocumentConflictLog.h"
 
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/QueryRunner.h"
 
 DocumentConflictLog::DocumentConflictLog(const QString &connectionName)
     : m_connection(connectionName)

@@ -1,12 +1,12 @@
-#include "ExternalPatientImport.h"
+#include "patients/ExternalPatientImport.h"
 
-#include "Database.h"
-#include "IntegrationConfig.h"
-#include "MessageService.h"
-#include "PatientRecord.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
+#include "app/MessageService.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "data/Database.h"
+#include "patients/IntegrationConfig.h"
+#include "patients/PatientRecord.h"
 
 #include <QSet>
 

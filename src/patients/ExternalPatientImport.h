@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DocumentConflictLog.h"
-#include "ExternalPatient.h"
+#include "patients/DocumentConflictLog.h"
+#include "patients/ExternalPatient.h"
 
 #include <QDateTime>
 #include <QString>

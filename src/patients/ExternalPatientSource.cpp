@@ -1,9 +1,9 @@
-#include "ExternalPatientSource.h"
+#include "patients/ExternalPatientSource.h"
 
-#include "ConfigReader.h"
-#include "Database.h"
-#include "datalibrary/FieldNames.h"
-#include "datalibrary/QueryRunner.h"
+#include "app/ConfigReader.h"
+#include "components/datalibrary/FieldNames.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "data/Database.h"
 
 #include <QSqlDatabase>
 

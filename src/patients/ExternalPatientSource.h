@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConnectionString.h"
-#include "ExternalPatient.h"
-#include "datalibrary/DataObject.h"
+#include "components/datalibrary/DataObject.h"
+#include "data/ConnectionString.h"
+#include "patients/ExternalPatient.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "IntegrationConfig.h"
+#include "patients/IntegrationConfig.h"
 
-#include "datalibrary/FieldNames.h"
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/FieldNames.h"
+#include "components/datalibrary/QueryRunner.h"
 
 IntegrationConfig::IntegrationConfig(const QString &connectionName)
     : m_connection(connectionName)

@@ -1,10 +1,10 @@
-#include "PatientIntegration.h"
+#include "patients/PatientIntegration.h"
 
-#include "Database.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "data/Database.h"
 
 namespace PatientIntegration {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Attendance.h"
-#include "ExternalPatient.h"
-#include "dicom/WorklistItem.h"
+#include "patients/Attendance.h"
+#include "patients/dicom/WorklistItem.h"
+#include "patients/ExternalPatient.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "PatientPassword.h"
+#include "patients/PatientPassword.h"
 
-#include "clsGeraSenha.h"
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "patients/clsGeraSenha.h"
 
 PatientPassword::PatientPassword(const QString &connectionName)
     : m_connection(connectionName)

@@ -1,13 +1,13 @@
-#include "PatientRecord.h"
+#include "patients/PatientRecord.h"
 
-#include "Database.h"
-#include "Soundex.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/FieldNames.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
-#include "fieldpanel/FieldFormat.h"
-#include "schema/Schema.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/FieldNames.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "components/fieldpanel/FieldFormat.h"
+#include "data/Database.h"
+#include "data/schema/Schema.h"
+#include "data/Soundex.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
-#include "PatientSearch.h"
+#include "patients/PatientSearch.h"
 
-#include "Soundex.h"
-#include "StringTable.h"
-#include "fieldpanel/FieldFormat.h"
-#include "schema/Schema.h"
+#include "app/StringTable.h"
+#include "components/fieldpanel/FieldFormat.h"
+#include "data/schema/Schema.h"
+#include "data/Soundex.h"
 
 namespace {
 

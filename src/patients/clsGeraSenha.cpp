@@ -1,4 +1,4 @@
-#include "clsGeraSenha.h"
+#include "patients/clsGeraSenha.h"
 
 #include <sodium.h>
 

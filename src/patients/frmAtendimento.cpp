@@ -1,9 +1,9 @@
-#include "frmAtendimento.h"
+#include "patients/frmAtendimento.h"
 
-#include "BasVellumar.h"
-#include "MessageService.h"
-#include "PatientIntegration.h"
-#include "datalibrary/QueryRunner.h"
+#include "app/BasVellumar.h"
+#include "app/MessageService.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "patients/PatientIntegration.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Attendance.h"
+#include "patients/Attendance.h"
 
 #include <QDialog>
 #include <QHash>

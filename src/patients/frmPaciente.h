@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Attendance.h"
-#include "PatientRecord.h"
-#include "PatientSearch.h"
-#include "dicom/WorklistItem.h"
+#include "patients/Attendance.h"
+#include "patients/dicom/WorklistItem.h"
+#include "patients/PatientRecord.h"
+#include "patients/PatientSearch.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "ExamPrinting.h"
+#include "printing/ExamPrinting.h"
 
-#include "ConfigReader.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "StringTable.h"
-#include "signing/ExamStatus.h"
+#include "app/ConfigReader.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/StringTable.h"
+#include "printing/signing/ExamStatus.h"
 
 #include <QDate>
 #include <QDir>
@@ -83,7 +83,6 @@ ExamPrinting::Context ExamPrinting::sessionContext()
 ExamPrinting::ExamPrinting(const QSqlDatabase &db, Context context)
     : m_db(db), m_context(std::move(context)), m_status(std::make_unique<ExamStatus>(db, ExamStatus::User{m_context.userId, m_context.userIsMaster}))
 {
-    m_preview = [](PrintJob &job) { return job.preview(nullptr, nullptr); };
 }
 
 ExamPrinting::~ExamPrinting() = default;
@@ -404,7 +403,8 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, int action, int
     QString error;
     switch (action) {
     case Preview:
-        if (m_preview(*job))
+        // Only a window can preview; without one there is nothing to show.
+        if (m_preview && m_preview(*job))
             m_status->Exame_Data_Saida_Salvar(examNumber, tableKind);
         return true;
     case Print:

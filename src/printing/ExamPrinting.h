@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrintJob.h"
+#include "printing/PrintJob.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -41,8 +41,8 @@ public:
     ExamPrinting(const QSqlDatabase &db, Context context);
     ~ExamPrinting();
 
-    // Shows the preview of a page; true when the user printed from it. Unset:
-    // the print preview dialog.
+    // Shows the preview of a page; true when the user printed from it. The
+    // windows set PrintPreview::show; unset, a preview shows nothing.
     void setPreview(std::function<bool(PrintJob &job)> preview) { m_preview = std::move(preview); }
     // Called after each PDF written (the digital signature); its result does
     // not change the run's.

@@ -1,6 +1,6 @@
-#include "PdfDigitalSignature.h"
+#include "printing/PdfDigitalSignature.h"
 
-#include "PdfSigner.h"
+#include "printing/PdfSigner.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "PdfSigner.h"
+#include "printing/PdfSigner.h"
 
-#include "Pkcs11Key.h"
+#include "printing/Pkcs11Key.h"
 
 #include <QDateTime>
 #include <QDir>

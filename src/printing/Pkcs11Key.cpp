@@ -1,4 +1,4 @@
-#include "Pkcs11Key.h"
+#include "printing/Pkcs11Key.h"
 
 // The token's key is an RSA key with its own method (the private operation
 // goes to C_Sign); OpenSSL 3 keeps that method interface as deprecated.

@@ -1,13 +1,11 @@
-#include "PrintJob.h"
+#include "printing/PrintJob.h"
 
-#include "SettingsStore.h"
-#include "text/RtfReader.h"
+#include "app/SettingsStore.h"
+#include "components/text/RtfReader.h"
 
 #include <QFile>
 #include <QImageReader>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSqlRecord>
@@ -291,29 +289,6 @@ bool PrintJob::print(const QString &printerName, QString *error)
     if (!configurePrinter(&printer, printerName, error))
         return false;
     return render(&printer, error);
-}
-
-bool PrintJob::preview(QWidget *parent, SettingsStore *settings)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    QString ignored;
-    configurePrinter(&printer, DefaultPrinterName, &ignored);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(PreviewTitle);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *target) { render(target); });
-    auto *view = dialog.findChild<QPrintPreviewWidget *>();
-    if (view && settings) {
-        const int zoom = settings->number(SettingKeys::PrintPreviewZoom, 100);
-        if (zoom > 0) {
-            view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-            view->setZoomFactor(zoom / 100.0);
-        }
-    }
-    // The dialog accepts only after the user printed from it.
-    const bool printed = dialog.exec() == QDialog::Accepted;
-    if (view && settings && view->zoomMode() == QPrintPreviewWidget::CustomZoom)
-        settings->setNumber(SettingKeys::PrintPreviewZoom, qRound(view->zoomFactor() * 100));
-    return printed;
 }
 
 QList<ReportObject> PrintJob::headerLayoutObjects(const QSqlRecord &row, const QString &value)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportRenderer.h"
-#include "ReportTemplate.h"
+#include "printing/ReportRenderer.h"
+#include "printing/ReportTemplate.h"
 
 #include <QImage>
 #include <QList>
@@ -117,8 +117,6 @@ public:
     // Prints on the named printer ("<NENHUMA>" or empty: the default printer);
     // the system default printer is never changed.
     bool print(const QString &printerName, QString *error = nullptr);
-    // Shows the preview modally; true when the user printed from it.
-    bool preview(QWidget *parent, SettingsStore *settings);
 
     // The data the template's fields are bound to.
     ReportData reportData(std::unique_ptr<QTextDocument> *descriptive) const;

@@ -1,4 +1,4 @@
-#include "ReportRenderer.h"
+#include "printing/ReportRenderer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPagedPaintDevice>

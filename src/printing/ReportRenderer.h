@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportTemplate.h"
+#include "printing/ReportTemplate.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ReportTemplate.h"
+#include "printing/ReportTemplate.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

@@ -1,8 +1,8 @@
-#include "ExamChangeRules.h"
+#include "workspace/ExamChangeRules.h"
 
-#include "MessageService.h"
-#include "Session.h"
-#include "datalibrary/QueryRunner.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/datalibrary/QueryRunner.h"
 
 #include <QStringList>
 

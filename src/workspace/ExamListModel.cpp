@@ -1,6 +1,6 @@
-#include "ExamListModel.h"
+#include "workspace/ExamListModel.h"
 
-#include "datalibrary/Recordset.h"
+#include "components/datalibrary/Recordset.h"
 
 ExamListModel::ExamListModel(QObject *parent)
     : QAbstractListModel(parent)

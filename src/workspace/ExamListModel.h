@@ -3,7 +3,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
-#include "datalibrary/Recordset.h"
+#include "components/datalibrary/Recordset.h"
 
 // The rows of the exam-list recordset (rsExame_Lista) as the list and the
 // exam-number combo show them: the patient's name or the exam number, and

@@ -1,8 +1,8 @@
-#include "ExamListQuery.h"
+#include "workspace/ExamListQuery.h"
 
-#include "MessageService.h"
-#include "SettingsStore.h"
-#include "datalibrary/QueryRunner.h"
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "components/datalibrary/QueryRunner.h"
 
 #include <QDateTime>
 #include <QStringList>

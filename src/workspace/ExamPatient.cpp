@@ -1,8 +1,8 @@
-#include "ExamPatient.h"
+#include "workspace/ExamPatient.h"
 
-#include "BasVellumar.h"
-#include "ExamFieldRules.h"
+#include "app/BasVellumar.h"
 #include "patients/PatientRecord.h"
+#include "workspace/ExamFieldRules.h"
 
 namespace ExamPatient {
 

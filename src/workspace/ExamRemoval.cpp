@@ -1,14 +1,14 @@
-#include "ExamRemoval.h"
+#include "workspace/ExamRemoval.h"
 
-#include "BasVellumar.h"
-#include "ConfigReader.h"
-#include "MessageService.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/ExamResponsible.h"
-#include "datalibrary/ExamStageSet.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
-#include "exams/ExamCascade.h"
+#include "app/BasVellumar.h"
+#include "app/ConfigReader.h"
+#include "app/MessageService.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/ExamResponsible.h"
+#include "components/datalibrary/ExamStageSet.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "data/exams/ExamCascade.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "ExamWriter.h"
+#include "workspace/ExamWriter.h"
 
-#include "BasVellumar.h"
-#include "MessageService.h"
-#include "datalibrary/Recordset.h"
+#include "app/BasVellumar.h"
+#include "app/MessageService.h"
+#include "components/datalibrary/Recordset.h"
 
 namespace ExamWriter {
 

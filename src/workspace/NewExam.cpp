@@ -1,16 +1,16 @@
-#include "NewExam.h"
+#include "workspace/NewExam.h"
 
-#include "BasVellumar.h"
-#include "ExamFieldRules.h"
-#include "ExamPatient.h"
-#include "SettingsStore.h"
-#include "StringTable.h"
-#include "datalibrary/ExamStageSet.h"
-#include "datalibrary/TransactionScope.h"
-#include "exams/ExamCounter.h"
-#include "pages/ExamPages.h"
+#include "app/BasVellumar.h"
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "components/datalibrary/ExamStageSet.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "components/text/RtfDocuments.h"
+#include "data/exams/ExamCounter.h"
+#include "media/pages/ExamPages.h"
 #include "patients/PatientRecord.h"
-#include "text/RtfDocuments.h"
+#include "workspace/ExamFieldRules.h"
+#include "workspace/ExamPatient.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "ProgramWindows.h"
+#include "workspace/ProgramWindows.h"
 
-#include "frmPrincipal.h"
-#include "startup/frmAbout.h"
+#include "app/startup/frmAbout.h"
+#include "workspace/frmPrincipal.h"
 
 #include <QApplication>
 #include <QTimer>

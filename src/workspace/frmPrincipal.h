@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/ScreenLayout.h"
+#include "app/startup/ScreenLayout.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "frmSair.h"
+#include "workspace/frmSair.h"
 
-#include "ConfigReader.h"
+#include "app/ConfigReader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "BasVellumar.h"
-#include "MessageService.h"
-#include "Session.h"
+#include "app/BasVellumar.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
 
 #include <QDir>
 #include <QFile>

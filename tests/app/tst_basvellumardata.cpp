@@ -1,11 +1,12 @@
-#include "BasVellumar.h"
-#include "MessageService.h"
-#include "Session.h"
+#include "app/BasVellumar.h"
+#include "app/BasVellumarWindows.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/datalibrary/Recordset.h"
+#include "components/fieldpanel/FieldPanel.h"
 #include "TestDatabases.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "datalibrary/Recordset.h"
-#include "fieldpanel/FieldPanel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

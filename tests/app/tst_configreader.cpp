@@ -1,5 +1,5 @@
-#include "ConfigReader.h"
-#include "Version.h"
+#include "app/ConfigReader.h"
+#include "app/Version.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "MessageService.h"
-#include "Session.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
 
 #include <QTest>
 

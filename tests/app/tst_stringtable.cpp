@@ -1,5 +1,5 @@
-#include "Session.h"
-#include "StringTable.h"
+#include "app/Session.h"
+#include "app/StringTable.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 #include "SchemaDatabase.h"
 
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "schema/SchemaBuilder.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "data/schema/SchemaBuilder.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "TestDatabases.h"
 
-#include "Database.h"
+#include "data/Database.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionString.h"
+#include "data/ConnectionString.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Soundex.h"
+#include "data/Soundex.h"
 
 #include <QtTest>
 

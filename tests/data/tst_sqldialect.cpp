@@ -1,5 +1,5 @@
-#include "Database.h"
-#include "SqlDialect.h"
+#include "data/Database.h"
+#include "data/SqlDialect.h"
 #include "TestDatabases.h"
 
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #include "CaptureFixture.h"
 
-#include "ConfigReader.h"
-#include "Session.h"
+#include "app/ConfigReader.h"
+#include "app/Session.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CaptureController.h"
-#include "CaptureHost.h"
-#include "FrameSink.h"
-#include "MessageService.h"
-#include "SettingsStore.h"
-#include "TestPatternBoard.h"
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "media/CaptureController.h"
+#include "media/CaptureHost.h"
+#include "media/FrameSink.h"
+#include "media/TestPatternBoard.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

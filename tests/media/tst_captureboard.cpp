@@ -1,8 +1,8 @@
-#include "CameraBoard.h"
-#include "CaptureBoard.h"
-#include "SettingsStore.h"
-#include "StringTable.h"
-#include "TestPatternBoard.h"
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "media/CameraBoard.h"
+#include "media/CaptureBoard.h"
+#include "media/TestPatternBoard.h"
 
 #include <QMediaDevices>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "CaptureFixture.h"
 
-#include "ConfigReader.h"
-#include "LiveView.h"
-#include "Session.h"
-#include "StringTable.h"
+#include "app/ConfigReader.h"
+#include "app/Session.h"
+#include "app/StringTable.h"
+#include "media/LiveView.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "CaptureButton.h"
+#include "media/CaptureButton.h"
+#include "media/CapturePanel.h"
+#include "media/LiveView.h"
 #include "CaptureFixture.h"
-#include "CapturePanel.h"
-#include "LiveView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

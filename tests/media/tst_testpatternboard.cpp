@@ -1,6 +1,6 @@
-#include "LiveView.h"
-#include "StringTable.h"
-#include "TestPatternBoard.h"
+#include "app/StringTable.h"
+#include "media/LiveView.h"
+#include "media/TestPatternBoard.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "PatientsFixture.h"
 
-#include "Session.h"
-#include "Soundex.h"
+#include "app/Session.h"
+#include "data/Soundex.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dicom/WorklistItem.h"
+#include "patients/dicom/WorklistItem.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "PatientPassword.h"
+#include "patients/clsGeraSenha.h"
+#include "patients/PatientPassword.h"
 #include "PatientsFixture.h"
-#include "clsGeraSenha.h"
 
 #include <QRegularExpression>
 #include <QSet>

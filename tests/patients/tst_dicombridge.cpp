@@ -1,5 +1,5 @@
+#include "patients/dicom/DicomBridge.h"
 #include "WorklistPeer.h"
-#include "dicom/DicomBridge.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "Database.h"
-#include "ExternalPatientImport.h"
-#include "ExternalPatientSource.h"
-#include "IntegrationConfig.h"
-#include "MessageService.h"
-#include "PatientRecord.h"
+#include "app/MessageService.h"
+#include "data/Database.h"
+#include "patients/ExternalPatientImport.h"
+#include "patients/ExternalPatientSource.h"
+#include "patients/IntegrationConfig.h"
+#include "patients/PatientRecord.h"
 #include "PatientsFixture.h"
 
 #include <QSqlQuery>

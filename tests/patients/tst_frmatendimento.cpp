@@ -1,6 +1,6 @@
-#include "MessageService.h"
+#include "app/MessageService.h"
+#include "patients/frmAtendimento.h"
 #include "PatientsFixture.h"
-#include "frmAtendimento.h"
 
 #include <QLabel>
 #include <QPushButton>

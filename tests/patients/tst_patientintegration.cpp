@@ -1,6 +1,6 @@
-#include "Attendance.h"
-#include "MessageService.h"
-#include "PatientIntegration.h"
+#include "app/MessageService.h"
+#include "patients/Attendance.h"
+#include "patients/PatientIntegration.h"
 #include "PatientsFixture.h"
 
 #include <QtTest>

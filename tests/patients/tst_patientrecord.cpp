@@ -1,6 +1,6 @@
-#include "PatientRecord.h"
+#include "data/Soundex.h"
+#include "patients/PatientRecord.h"
 #include "PatientsFixture.h"
-#include "Soundex.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "Database.h"
-#include "PatientSearch.h"
+#include "app/StringTable.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "data/Database.h"
+#include "patients/PatientSearch.h"
 #include "PatientsFixture.h"
-#include "StringTable.h"
-#include "datalibrary/QueryRunner.h"
 
 #include <QtTest>
 

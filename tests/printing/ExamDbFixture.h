@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/schema/SchemaBuilder.h"
 #include "TestDatabases.h"
-#include "schema/SchemaBuilder.h"
 
 #include <QDate>
 #include <QSqlError>

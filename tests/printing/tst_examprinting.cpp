@@ -1,6 +1,6 @@
+#include "app/MessageService.h"
+#include "printing/ExamPrinting.h"
 #include "ExamDbFixture.h"
-#include "ExamPrinting.h"
-#include "MessageService.h"
 #include "PrintingTestTools.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
+#include "app/MessageService.h"
+#include "printing/signing/ExamSigning.h"
+#include "printing/signing/ReportDelivery.h"
 #include "ExamDbFixture.h"
-#include "MessageService.h"
 #include "PrintingTestTools.h"
-#include "signing/ExamSigning.h"
-#include "signing/ReportDelivery.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
+#include "app/MessageService.h"
+#include "printing/signing/ExamStatus.h"
 #include "ExamDbFixture.h"
-#include "MessageService.h"
-#include "signing/ExamStatus.h"
 
 #include <QtTest>
 

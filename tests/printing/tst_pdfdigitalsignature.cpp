@@ -1,4 +1,4 @@
-#include "PdfDigitalSignature.h"
+#include "printing/PdfDigitalSignature.h"
 #include "PrintingTestTools.h"
 
 #include <QDir>

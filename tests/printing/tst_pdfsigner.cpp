@@ -1,4 +1,4 @@
-#include "PdfSigner.h"
+#include "printing/PdfSigner.h"
 #include "PrintingTestTools.h"
 
 #include <QFile>

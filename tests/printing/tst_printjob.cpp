@@ -1,7 +1,8 @@
-#include "PrintJob.h"
+#include "printing/PrintJob.h"
+#include "printing/PrintPreview.h"
 #include "PrintingTestTools.h"
 
-#include "text/RtfDocuments.h"
+#include "components/text/RtfDocuments.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,7 +11,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSqlField>
@@ -330,7 +331,7 @@ private Q_SLOTS:
             view->setZoomFactor(1.5);
             dialog->reject();
         });
-        QVERIFY(!job.preview(nullptr, &settings));   // closed without printing
+        QVERIFY(!PrintPreview::show(job, nullptr, &settings));   // closed without printing
         QCOMPARE(title, QStringLiteral("Pré-visualização da impressão"));
         QCOMPARE(shownZoom, 0.8);
         QCOMPARE(settings.number(SettingKeys::PrintPreviewZoom), 150);

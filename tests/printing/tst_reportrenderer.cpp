@@ -1,5 +1,5 @@
+#include "printing/ReportRenderer.h"
 #include "PrintingTestTools.h"
-#include "ReportRenderer.h"
 
 #include <QImage>
 #include <QPdfWriter>

@@ -1,8 +1,8 @@
 #include "ReportFixture.h"
 
-#include "Session.h"
-#include "datalibrary/ExamStageSet.h"
-#include "text/RtfDocuments.h"
+#include "app/Session.h"
+#include "components/datalibrary/ExamStageSet.h"
+#include "components/text/RtfDocuments.h"
 
 #include <QSettings>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
+#include "report/stages/ExamStageList.h"
+#include "report/stages/ExamStageRecord.h"
+#include "report/stages/StageRecords.h"
 #include "ReportFixture.h"
-#include "stages/ExamStageList.h"
-#include "stages/ExamStageRecord.h"
-#include "stages/StageRecords.h"
 
 #include <QtTest>
 

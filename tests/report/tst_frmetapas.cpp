@@ -1,9 +1,9 @@
-#include "MessageService.h"
+#include "app/MessageService.h"
+#include "report/stages/frmEtapas.h"
+#include "report/stages/StageWindow.h"
+#include "report/text/frmTexto.h"
+#include "report/text/RichTextBox.h"
 #include "ReportFixture.h"
-#include "stages/StageWindow.h"
-#include "stages/frmEtapas.h"
-#include "text/RichTextBox.h"
-#include "text/frmTexto.h"
 
 #include <QCheckBox>
 #include <QListWidget>

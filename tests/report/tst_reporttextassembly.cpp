@@ -1,6 +1,6 @@
+#include "report/text/ReportTextAssembly.h"
+#include "report/text/RichText.h"
 #include "ReportFixture.h"
-#include "text/ReportTextAssembly.h"
-#include "text/RichText.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

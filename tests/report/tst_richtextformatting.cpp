@@ -1,8 +1,8 @@
+#include "components/text/RtfDocuments.h"
+#include "report/text/FormattingToolbar.h"
+#include "report/text/RichText.h"
+#include "report/text/RichTextFormatting.h"
 #include "ReportFixture.h"
-#include "text/FormattingToolbar.h"
-#include "text/RichText.h"
-#include "text/RichTextFormatting.h"
-#include "text/RtfDocuments.h"
 
 #include <QAction>
 #include <QTextBlock>

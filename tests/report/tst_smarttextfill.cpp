@@ -1,5 +1,5 @@
-#include "text/SmartTextFill.h"
-#include "text/SmartTextMarkers.h"
+#include "report/text/SmartTextFill.h"
+#include "report/text/SmartTextMarkers.h"
 
 #include <QTextCursor>
 #include <QTextEdit>

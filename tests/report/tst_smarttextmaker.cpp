@@ -1,7 +1,7 @@
-#include "MessageService.h"
+#include "app/MessageService.h"
+#include "report/text/SmartTextMaker.h"
+#include "report/text/SmartTextStore.h"
 #include "ReportFixture.h"
-#include "text/SmartTextMaker.h"
-#include "text/SmartTextStore.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
+#include "report/text/SmartTextStore.h"
 #include "ReportFixture.h"
-#include "text/SmartTextStore.h"
 
 #include <QtTest>
 

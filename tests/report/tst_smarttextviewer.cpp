@@ -1,7 +1,7 @@
+#include "app/SettingsStore.h"
+#include "report/text/SmartTextStore.h"
+#include "report/text/SmartTextViewer.h"
 #include "ReportFixture.h"
-#include "SettingsStore.h"
-#include "text/SmartTextStore.h"
-#include "text/SmartTextViewer.h"
 
 #include <QComboBox>
 #include <QLabel>

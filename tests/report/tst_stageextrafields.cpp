@@ -1,5 +1,5 @@
+#include "report/text/StageExtraFields.h"
 #include "ReportFixture.h"
-#include "text/StageExtraFields.h"
 
 #include <QtTest>
 

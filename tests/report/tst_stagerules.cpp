@@ -1,4 +1,4 @@
-#include "stages/StageRules.h"
+#include "report/stages/StageRules.h"
 
 #include <QtTest>
 

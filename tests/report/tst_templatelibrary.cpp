@@ -1,5 +1,5 @@
+#include "report/text/TemplateLibrary.h"
 #include "ReportFixture.h"
-#include "text/TemplateLibrary.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
+#include "report/text/TemplateRecord.h"
 #include "ReportFixture.h"
-#include "text/TemplateRecord.h"
 
 #include <QtTest>
 

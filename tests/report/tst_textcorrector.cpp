@@ -1,4 +1,4 @@
-#include "text/TextCorrector.h"
+#include "report/text/TextCorrector.h"
 
 #include <QtTest>
 

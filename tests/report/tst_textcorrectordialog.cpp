@@ -1,5 +1,5 @@
-#include "MessageService.h"
-#include "text/TextCorrectorDialog.h"
+#include "app/MessageService.h"
+#include "report/text/TextCorrectorDialog.h"
 
 #include <QTextCursor>
 #include <QTextEdit>

@@ -1,13 +1,13 @@
 #include "WorkspaceFixture.h"
 
-#include "ConfigReader.h"
-#include "ProgramWindows.h"
-#include "Session.h"
-#include "SettingsStore.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "startup/frmAbout.h"
-#include "users/UserStore.h"
+#include "app/ConfigReader.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/startup/frmAbout.h"
+#include "app/users/UserStore.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "workspace/ProgramWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>

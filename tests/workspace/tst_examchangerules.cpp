@@ -1,9 +1,9 @@
-#include "ExamChangeRules.h"
-#include "MessageService.h"
-#include "Session.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "workspace/ExamChangeRules.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
-#include "datalibrary/ConnectionHolder.h"
 
 #include <QtTest>
 

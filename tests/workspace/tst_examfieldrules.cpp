@@ -1,4 +1,4 @@
-#include "ExamFieldRules.h"
+#include "workspace/ExamFieldRules.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
-#include "Database.h"
-#include "ExamListQuery.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "SettingsStore.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "data/Database.h"
+#include "workspace/ExamListQuery.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "ExamRemoval.h"
-#include "MessageService.h"
+#include "app/MessageService.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "workspace/ExamRemoval.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
-#include "datalibrary/ConnectionHolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/ExamResponsible.h"
+#include "components/datalibrary/ExamStageSet.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/ExamResponsible.h"
-#include "datalibrary/ExamStageSet.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,10 +1,10 @@
-#include "ExamWriter.h"
-#include "MessageService.h"
+#include "app/MessageService.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/datalibrary/Recordset.h"
+#include "workspace/ExamWriter.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "datalibrary/Recordset.h"
 
 #include <QtTest>
 

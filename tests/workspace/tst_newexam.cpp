@@ -1,12 +1,12 @@
-#include "MessageService.h"
-#include "NewExam.h"
-#include "SettingsStore.h"
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/text/RtfDocuments.h"
+#include "patients/PatientRecord.h"
+#include "workspace/NewExam.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "patients/PatientRecord.h"
-#include "text/RtfDocuments.h"
 
 #include <QDir>
 #include <QFile>

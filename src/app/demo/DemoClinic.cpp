@@ -1,16 +1,16 @@
-#include "DemoClinic.h"
+#include "app/demo/DemoClinic.h"
 
-#include "ConfigReader.h"
-#include "DemoContent.h"
-#include "DemoPictures.h"
-#include "DemoRtf.h"
-#include "Soundex.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
-#include "schema/Schema.h"
-#include "schema/SqlNames.h"
-#include "users/GeneratedPassword.h"
-#include "users/UserStore.h"
+#include "app/ConfigReader.h"
+#include "app/demo/DemoContent.h"
+#include "app/demo/DemoPictures.h"
+#include "app/demo/DemoRtf.h"
+#include "app/users/GeneratedPassword.h"
+#include "app/users/UserStore.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "data/schema/Schema.h"
+#include "data/schema/SqlNames.h"
+#include "data/Soundex.h"
 
 #include <QDir>
 #include <QDirIterator>

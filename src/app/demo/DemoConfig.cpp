@@ -1,6 +1,6 @@
-#include "DemoConfig.h"
+#include "app/demo/DemoConfig.h"
 
-#include "ConfigReader.h"
+#include "app/ConfigReader.h"
 
 #include <QDir>
 #include <QFile>

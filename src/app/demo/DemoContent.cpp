@@ -1,6 +1,6 @@
-#include "DemoContent.h"
+#include "app/demo/DemoContent.h"
 
-#include "SqlDialect.h"
+#include "data/SqlDialect.h"
 
 namespace DemoContent {
 

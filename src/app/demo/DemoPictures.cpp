@@ -1,4 +1,4 @@
-#include "DemoPictures.h"
+#include "app/demo/DemoPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "DemoRtf.h"
+#include "app/demo/DemoRtf.h"
 
-#include "text/RtfDocuments.h"
-#include "text/Windows1252.h"
+#include "components/text/RtfDocuments.h"
+#include "components/text/Windows1252.h"
 
 namespace DemoRtf {
 

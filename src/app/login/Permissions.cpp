@@ -1,8 +1,8 @@
-#include "Permissions.h"
+#include "app/login/Permissions.h"
 
-#include "MessageService.h"
-#include "Session.h"
-#include "datalibrary/QueryRunner.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/datalibrary/QueryRunner.h"
 
 namespace Permissions {
 

@@ -1,9 +1,9 @@
-#include "UserLogin.h"
+#include "app/login/UserLogin.h"
 
-#include "MessageService.h"
-#include "Session.h"
-#include "SettingsStore.h"
-#include "users/UserStore.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/users/UserStore.h"
 
 #include <QSqlQuery>
 #include <QVariant>

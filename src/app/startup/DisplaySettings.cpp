@@ -1,6 +1,6 @@
-#include "DisplaySettings.h"
+#include "app/startup/DisplaySettings.h"
 
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 const QStringList &DisplaySettings::styleNames()
 {

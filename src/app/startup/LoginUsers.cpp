@@ -1,6 +1,6 @@
-#include "LoginUsers.h"
+#include "app/startup/LoginUsers.h"
 
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/QueryRunner.h"
 
 bool LoginUsers::load(const QString &connectionName, int clinicId, const QString &lastUser)
 {

@@ -1,4 +1,4 @@
-#include "NetworkInfo.h"
+#include "app/startup/NetworkInfo.h"
 
 #include <QHostInfo>
 #include <QNetworkInterface>

@@ -1,4 +1,4 @@
-#include "ScreenLayout.h"
+#include "app/startup/ScreenLayout.h"
 
 int ScreenLayout::typeFor(const QString &setting, int screenHeight)
 {

@@ -1,4 +1,4 @@
-#include "ServerSession.h"
+#include "app/startup/ServerSession.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

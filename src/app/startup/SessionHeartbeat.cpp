@@ -1,6 +1,6 @@
-#include "SessionHeartbeat.h"
+#include "app/startup/SessionHeartbeat.h"
 
-#include "ServerSession.h"
+#include "app/startup/ServerSession.h"
 
 #include <QSqlDatabase>
 

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "app/startup/SingleInstance.h"
 
 #include <QDir>
 #include <QHostInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigReader.h"
-#include "NetworkInfo.h"
+#include "app/ConfigReader.h"
+#include "app/startup/NetworkInfo.h"
 
 #include <QString>
 #include <QStringList>

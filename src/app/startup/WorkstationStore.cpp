@@ -1,4 +1,4 @@
-#include "WorkstationStore.h"
+#include "app/startup/WorkstationStore.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,15 +1,15 @@
-#include "frmAbout.h"
+#include "app/startup/frmAbout.h"
 
-#include "ConfigReader.h"
-#include "datalibrary/DataEnvironment.h"
-#include "DisplaySettings.h"
-#include "LoginUsers.h"
-#include "MessageService.h"
-#include "ServerSession.h"
-#include "Session.h"
-#include "SettingsStore.h"
-#include "Version.h"
-#include "login/UserLogin.h"
+#include "app/ConfigReader.h"
+#include "app/login/UserLogin.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/startup/DisplaySettings.h"
+#include "app/startup/LoginUsers.h"
+#include "app/startup/ServerSession.h"
+#include "app/Version.h"
+#include "components/datalibrary/DataEnvironment.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScreenLayout.h"
-#include "StartupSequence.h"
+#include "app/startup/ScreenLayout.h"
+#include "app/startup/StartupSequence.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "GeneratedPassword.h"
+#include "app/users/GeneratedPassword.h"
 
 #include <sodium.h>
 

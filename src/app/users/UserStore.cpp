@@ -1,9 +1,9 @@
-#include "UserStore.h"
+#include "app/users/UserStore.h"
 
-#include "Database.h"
-#include "PasswordHash.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
+#include "app/PasswordHash.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "data/Database.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "BoundQuery.h"
+#include "components/datalibrary/BoundQuery.h"
 
 namespace BoundQuery {
 

@@ -1,4 +1,4 @@
-#include "ConnectionHolder.h"
+#include "components/datalibrary/ConnectionHolder.h"
 
 namespace {
 QString &heldName()

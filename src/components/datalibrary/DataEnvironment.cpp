@@ -1,9 +1,9 @@
-#include "DataEnvironment.h"
+#include "components/datalibrary/DataEnvironment.h"
 
-#include "ConnectionHolder.h"
-#include "FieldNames.h"
-#include "Recordset.h"
-#include "TransactionScope.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/FieldNames.h"
+#include "components/datalibrary/Recordset.h"
+#include "components/datalibrary/TransactionScope.h"
 
 #include <QSqlQuery>
 

@@ -1,4 +1,4 @@
-#include "DataObject.h"
+#include "components/datalibrary/DataObject.h"
 
 void DataObject::clearError()
 {

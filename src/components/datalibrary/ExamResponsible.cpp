@@ -1,6 +1,6 @@
-#include "ExamResponsible.h"
+#include "components/datalibrary/ExamResponsible.h"
 
-#include "QueryRunner.h"
+#include "components/datalibrary/QueryRunner.h"
 
 ExamResponsible::ExamResponsible(const QString &connectionName)
     : m_connection(connectionName)

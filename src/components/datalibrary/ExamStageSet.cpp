@@ -1,8 +1,8 @@
-#include "ExamStageSet.h"
+#include "components/datalibrary/ExamStageSet.h"
 
-#include "ConnectionHolder.h"
-#include "QueryRunner.h"
-#include "TransactionScope.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FieldNames.h"
+#include "components/datalibrary/FieldNames.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "FileUtility.h"
+#include "components/datalibrary/FileUtility.h"
 
 #include <QFile>
 #include <QFileInfo>

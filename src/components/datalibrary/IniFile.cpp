@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "components/datalibrary/IniFile.h"
 
-#include "text/Windows1252.h"
+#include "components/text/Windows1252.h"
 
 #include <QFile>
 #include <QSaveFile>

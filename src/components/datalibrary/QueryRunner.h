@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataObject.h"
+#include "components/datalibrary/DataObject.h"
 
 #include <QList>
 #include <QSqlRecord>

@@ -1,10 +1,10 @@
-#include "Recordset.h"
+#include "components/datalibrary/Recordset.h"
 
-#include "BoundQuery.h"
-#include "ConnectionHolder.h"
-#include "Database.h"
-#include "FieldNames.h"
-#include "TransactionScope.h"
+#include "components/datalibrary/BoundQuery.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/FieldNames.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "data/Database.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "TransactionScope.h"
+#include "components/datalibrary/TransactionScope.h"
 
-#include "Database.h"
+#include "data/Database.h"
 
 #include <QSqlQuery>
 #include <QVariant>

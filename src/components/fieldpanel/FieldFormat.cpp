@@ -1,4 +1,4 @@
-#include "FieldFormat.h"
+#include "components/fieldpanel/FieldFormat.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

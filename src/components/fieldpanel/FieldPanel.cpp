@@ -1,9 +1,9 @@
-#include "FieldPanel.h"
+#include "components/fieldpanel/FieldPanel.h"
 
-#include "FieldFormat.h"
-#include "datalibrary/BoundQuery.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/Recordset.h"
+#include "components/datalibrary/BoundQuery.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/Recordset.h"
+#include "components/fieldpanel/FieldFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>

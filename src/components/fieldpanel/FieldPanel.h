@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PanelLayout.h"
+#include "components/fieldpanel/PanelLayout.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "PanelLayout.h"
+#include "components/fieldpanel/PanelLayout.h"
 
 #include <QFile>
 #include <QFileInfo>

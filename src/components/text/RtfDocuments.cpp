@@ -1,6 +1,6 @@
-#include "RtfDocuments.h"
+#include "components/text/RtfDocuments.h"
 
-#include "RtfReader.h"
+#include "components/text/RtfReader.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
-#include "RtfReader.h"
+#include "components/text/RtfReader.h"
 
-#include "Windows1252.h"
+#include "components/text/Windows1252.h"
 
 #include <QColor>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "RtfWriter.h"
+#include "components/text/RtfWriter.h"
 
-#include "Windows1252.h"
+#include "components/text/Windows1252.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "Windows1252.h"
+#include "components/text/Windows1252.h"
 
 namespace {
 constexpr char16_t kHighTable[32] = {

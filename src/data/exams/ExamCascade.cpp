@@ -1,7 +1,7 @@
-#include "ExamCascade.h"
+#include "data/exams/ExamCascade.h"
 
-#include "Database.h"
-#include "schema/SqlNames.h"
+#include "data/Database.h"
+#include "data/schema/SqlNames.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

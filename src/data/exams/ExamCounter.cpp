@@ -1,7 +1,7 @@
-#include "ExamCounter.h"
+#include "data/exams/ExamCounter.h"
 
-#include "SqlDialect.h"
-#include "Database.h"
+#include "data/Database.h"
+#include "data/SqlDialect.h"
 
 #include <QDeadlineTimer>
 #include <QRandomGenerator>

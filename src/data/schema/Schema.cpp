@@ -1,7 +1,7 @@
-#include "Schema.h"
+#include "data/schema/Schema.h"
 
-#include "SchemaDescription.h"
-#include "SqlNames.h"
+#include "data/schema/SchemaDescription.h"
+#include "data/schema/SqlNames.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "SchemaBuilder.h"
+#include "data/schema/SchemaBuilder.h"
 
-#include "Database.h"
-#include "SchemaCatalog.h"
-#include "SqlDialect.h"
-#include "SqlNames.h"
+#include "data/Database.h"
+#include "data/schema/SchemaCatalog.h"
+#include "data/schema/SqlNames.h"
+#include "data/SqlDialect.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>

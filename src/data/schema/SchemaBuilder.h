@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Schema.h"
+#include "data/schema/Schema.h"
 
 #include <QSqlDatabase>
 #include <QString>

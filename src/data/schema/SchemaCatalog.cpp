@@ -1,7 +1,7 @@
-#include "SchemaCatalog.h"
+#include "data/schema/SchemaCatalog.h"
 
-#include "Database.h"
-#include "SqlNames.h"
+#include "data/Database.h"
+#include "data/schema/SqlNames.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

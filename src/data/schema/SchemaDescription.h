@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Schema.h"
+#include "data/schema/Schema.h"
 
 // The tables and views of Vellumar, written out in SchemaTables.cpp.
 namespace SchemaDescription {

@@ -2,7 +2,7 @@
 // Column order is creation order: the settings window copies header-model
 // values into Padrão_Impressão by position.
 
-#include "SchemaDescription.h"
+#include "data/schema/SchemaDescription.h"
 
 #include <initializer_list>
 

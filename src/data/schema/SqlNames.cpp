@@ -1,6 +1,6 @@
-#include "SqlNames.h"
+#include "data/schema/SqlNames.h"
 
-#include "SqlDialect.h"
+#include "data/SqlDialect.h"
 
 #include <QCryptographicHash>
 #include <QSet>

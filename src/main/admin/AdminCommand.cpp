@@ -1,8 +1,8 @@
-#include "AdminCommand.h"
+#include "main/admin/AdminCommand.h"
 
-#include "ConfigReader.h"
-#include "ConnectionString.h"
-#include "Database.h"
+#include "app/ConfigReader.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
 #include <QCoreApplication>
 

@@ -1,12 +1,12 @@
-#include "AdminCommand.h"
+#include "main/admin/AdminCommand.h"
 
-#include "ConfigReader.h"
-#include "ConnectionString.h"
-#include "Database.h"
-#include "SettingsStore.h"
-#include "demo/DemoClinic.h"
-#include "demo/DemoConfig.h"
-#include "users/GeneratedPassword.h"
+#include "app/ConfigReader.h"
+#include "app/demo/DemoClinic.h"
+#include "app/demo/DemoConfig.h"
+#include "app/SettingsStore.h"
+#include "app/users/GeneratedPassword.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
 #include <QCoreApplication>
 

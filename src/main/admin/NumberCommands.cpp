@@ -1,10 +1,10 @@
-#include "AdminCommand.h"
+#include "main/admin/AdminCommand.h"
 
-#include "ConfigReader.h"
-#include "ConnectionString.h"
-#include "Database.h"
-#include "SqlDialect.h"
-#include "exams/ExamCounter.h"
+#include "app/ConfigReader.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
+#include "data/exams/ExamCounter.h"
+#include "data/SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -1,10 +1,10 @@
-#include "AdminCommand.h"
+#include "main/admin/AdminCommand.h"
 
-#include "BasVellumar.h"
-#include "ConfigReader.h"
-#include "Database.h"
-#include "ExamPrinting.h"
-#include "MessageService.h"
+#include "app/BasVellumar.h"
+#include "app/ConfigReader.h"
+#include "app/MessageService.h"
+#include "data/Database.h"
+#include "printing/ExamPrinting.h"
 
 #include <QDir>
 #include <QGuiApplication>

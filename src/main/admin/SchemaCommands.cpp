@@ -1,9 +1,9 @@
-#include "AdminCommand.h"
+#include "main/admin/AdminCommand.h"
 
-#include "ConfigReader.h"
-#include "ConnectionString.h"
-#include "Database.h"
-#include "schema/SchemaBuilder.h"
+#include "app/ConfigReader.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
+#include "data/schema/SchemaBuilder.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
-#include "AdminCommand.h"
+#include "main/admin/AdminCommand.h"
 
-#include "ConfigReader.h"
-#include "ConnectionString.h"
-#include "Database.h"
-#include "datalibrary/TransactionScope.h"
-#include "users/UserStore.h"
+#include "app/ConfigReader.h"
+#include "app/users/UserStore.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
 #include <QCoreApplication>
 

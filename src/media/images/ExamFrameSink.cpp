@@ -1,11 +1,11 @@
-#include "ExamFrameSink.h"
+#include "media/images/ExamFrameSink.h"
 
-#include "BasVellumar.h"
-#include "ImageFiles.h"
-#include "MessageService.h"
-#include "StringTable.h"
-#include "datalibrary/TransactionScope.h"
-#include "pages/ExamPages.h"
+#include "app/BasVellumar.h"
+#include "app/MessageService.h"
+#include "app/StringTable.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "media/images/ImageFiles.h"
+#include "media/pages/ExamPages.h"
 
 #include <QFileInfo>
 

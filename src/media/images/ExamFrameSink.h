@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameSink.h"
-#include "images/ExamImageOperations.h"
+#include "media/FrameSink.h"
+#include "media/images/ExamImageOperations.h"
 
 #include <QSqlDatabase>
 

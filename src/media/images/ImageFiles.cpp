@@ -1,6 +1,6 @@
-#include "ImageFiles.h"
+#include "media/images/ImageFiles.h"
 
-#include "MessageService.h"
+#include "app/MessageService.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "frmImagem.h"
+#include "media/images/frmImagem.h"
 
-#include "BasVellumar.h"
-#include "MessageService.h"
-#include "SettingsStore.h"
-#include "StringTable.h"
-#include "login/Permissions.h"
-#include "pages/ExamPages.h"
+#include "app/BasVellumar.h"
+#include "app/login/Permissions.h"
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "media/pages/ExamPages.h"
 
 #include <QAction>
 #include <QClipboard>

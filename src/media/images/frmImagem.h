@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/ExamImageOperations.h"
+#include "media/images/ExamImageOperations.h"
 
 #include <QImage>
 #include <QObject>

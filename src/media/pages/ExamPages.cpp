@@ -1,13 +1,13 @@
-#include "ExamPages.h"
+#include "media/pages/ExamPages.h"
 
-#include "BasVellumar.h"
-#include "Database.h"
-#include "MessageService.h"
-#include "SqlDialect.h"
-#include "StringTable.h"
-#include "clsLaudo.h"
-#include "ZazudUroduLayouts.h"
-#include "datalibrary/TransactionScope.h"
+#include "app/BasVellumar.h"
+#include "app/MessageService.h"
+#include "app/StringTable.h"
+#include "components/datalibrary/TransactionScope.h"
+#include "data/Database.h"
+#include "data/SqlDialect.h"
+#include "media/pages/clsLaudo.h"
+#include "media/pages/ZazudUroduLayouts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "PageLayout.h"
+#include "media/pages/PageLayout.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ZazudUroduLayouts.h"
+#include "media/pages/ZazudUroduLayouts.h"
 
 #include <QXmlStreamReader>
 

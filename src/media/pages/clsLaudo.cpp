@@ -1,6 +1,6 @@
-#include "clsLaudo.h"
+#include "media/pages/clsLaudo.h"
 
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 clsLaudo::clsLaudo(SettingsStore *settings, QObject *parent)
     : QObject(parent)
@@ -96,6 +96,12 @@ bool clsLaudo::carregarLayoutsdoExame(const QString &documento, bool exameNovo)
     if (m_canvas)
         m_canvas->loadDocument(documento, exameNovo);
     return true;
+}
+
+void clsLaudo::documentoSalvo()
+{
+    if (m_canvas)
+        m_canvas->documentSaved();
 }
 
 QString clsLaudo::obterLayoutsdoExame() const

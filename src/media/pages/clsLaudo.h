@@ -46,6 +46,8 @@ public:
     virtual void setStageGrid(const QString &text) = 0;
     virtual void showAt(const QPoint &screenTopLeft) = 0;
     virtual void hideCanvas() = 0;
+    // The arrangement it holds was stored.
+    virtual void documentSaved() {}
 };
 
 // The main window's handle on the page canvas: keeps the user's settings and
@@ -76,6 +78,8 @@ public:
     void Hide();
 
     bool carregarLayoutsdoExame(const QString &documento, bool exameNovo);
+    // The canvas counts its arrangement as stored.
+    void documentoSalvo();
     QString obterLayoutsdoExame() const;
     // The canvas's text without its "<string>" wrapper and entities; "null"
     // in any case reads as empty.

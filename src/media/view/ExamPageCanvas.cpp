@@ -1,13 +1,13 @@
-#include "ExamPageCanvas.h"
+#include "media/view/ExamPageCanvas.h"
 
-#include "BasVellumar.h"
-#include "MessageService.h"
-#include "PageSaving.h"
-#include "ReportView.h"
-#include "StripSelection.h"
-#include "ThumbnailLoader.h"
-#include "frmBackUp.h"
-#include "pages/clsLaudo.h"
+#include "app/BasVellumar.h"
+#include "app/MessageService.h"
+#include "media/pages/clsLaudo.h"
+#include "media/view/frmBackUp.h"
+#include "media/view/PageSaving.h"
+#include "media/view/ReportView.h"
+#include "media/view/StripSelectionView.h"
+#include "media/view/ThumbnailLoader.h"
 
 #include <QDir>
 
@@ -122,7 +122,7 @@ void ExamPageCanvas::closeExam()
 bool ExamPageCanvas::savePages(bool addingNewExam)
 {
     QHash<qint64, qint64> newIds;
-    if (!PageSaving::Salva_Pagina_Ativa(m_setup.db, context(), *m_laudo, addingNewExam, stripImages(), m_view, &newIds))
+    if (!PageSaving::Salva_Pagina_Ativa(m_setup.db, context(), *m_laudo, addingNewExam, stripImages(), &newIds))
         return false;
     refreshTags(newIds);
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ExamStripImages.h"
-#include "pages/ExamPages.h"
+#include "media/pages/ExamPages.h"
+#include "media/view/ExamStripImages.h"
 
 #include <QObject>
 #include <QPointer>

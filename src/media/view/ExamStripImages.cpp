@@ -1,6 +1,6 @@
-#include "ExamStripImages.h"
+#include "media/view/ExamStripImages.h"
 
-#include "MessageService.h"
+#include "app/MessageService.h"
 
 #include <QDir>
 #include <QFileInfo>

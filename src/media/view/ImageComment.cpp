@@ -1,7 +1,7 @@
-#include "ImageComment.h"
+#include "media/view/ImageComment.h"
 
-#include "MessageService.h"
-#include "text/RtfDocuments.h"
+#include "app/MessageService.h"
+#include "components/text/RtfDocuments.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,11 +1,10 @@
-#include "PageSaving.h"
+#include "media/view/PageSaving.h"
 
-#include "MessageService.h"
-#include "ReportView.h"
-#include "StringTable.h"
-#include "login/Permissions.h"
-#include "pages/ZazudUroduLayouts.h"
-#include "pages/clsLaudo.h"
+#include "app/login/Permissions.h"
+#include "app/MessageService.h"
+#include "app/StringTable.h"
+#include "media/pages/clsLaudo.h"
+#include "media/pages/ZazudUroduLayouts.h"
 
 namespace PageSaving {
 
@@ -19,9 +18,8 @@ bool mayChangeAfterSigning()
     return Permissions::Verifica_Permissão(QStringLiteral("AlterarLaudoAposAssinado")) != 0;
 }
 
-bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, const clsLaudo &laudo,
-                        bool addingNewExam,
-                        const QList<ExamPages::StripImage> &strip, ReportView *view, QHash<qint64, qint64> *newIds)
+bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, clsLaudo &laudo, bool addingNewExam,
+                        const QList<ExamPages::StripImage> &strip, QHash<qint64, qint64> *newIds)
 {
     if (exam.examNumber.trimmed().isEmpty() || addingNewExam)
         return true;
@@ -39,8 +37,7 @@ bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, 
     QHash<qint64, qint64> moved;
     if (!pages.Layouts_Salvar(document, &moved, strip))
         return false;
-    if (view)
-        view->markUnchanged();
+    laudo.documentoSalvo();
     if (newIds)
         *newIds = moved;
     return true;

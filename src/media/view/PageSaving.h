@@ -1,12 +1,11 @@
 #pragma once
 
-#include "pages/ExamPages.h"
+#include "media/pages/ExamPages.h"
 
 #include <QHash>
 #include <QList>
 
 class clsLaudo;
-class ReportView;
 
 // Writing the page arrangement of the current exam back to the database.
 namespace PageSaving {
@@ -22,11 +21,9 @@ bool mayChangeAfterSigning();
 // the pages were saved or there was nothing to save (no exam, a new exam still
 // being added, no document); false after the failure was shown, so the caller
 // does not go on to sign, print or leave as if the pages were stored. On
-// success `view` (when given) counts its arrangement as saved and `newIds`
-// maps each moved image's old id to its new one.
-bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, const clsLaudo &laudo,
-                        bool addingNewExam,
-                        const QList<ExamPages::StripImage> &strip = {}, ReportView *view = nullptr,
-                        QHash<qint64, qint64> *newIds = nullptr);
+// success the canvas counts its arrangement as saved and `newIds` maps each
+// moved image's old id to its new one.
+bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, clsLaudo &laudo, bool addingNewExam,
+                        const QList<ExamPages::StripImage> &strip = {}, QHash<qint64, qint64> *newIds = nullptr);
 
 } // namespace PageSaving

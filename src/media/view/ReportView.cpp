@@ -1,8 +1,8 @@
-#include "ReportView.h"
+#include "media/view/ReportView.h"
 
-#include "StringTable.h"
-#include "pages/ExamPages.h"
-#include "pages/ZazudUroduLayouts.h"
+#include "app/StringTable.h"
+#include "media/pages/ExamPages.h"
+#include "media/pages/ZazudUroduLayouts.h"
 
 #include <QApplication>
 #include <QResizeEvent>

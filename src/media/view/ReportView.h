@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/PageLayout.h"
-#include "pages/clsLaudo.h"
+#include "media/pages/clsLaudo.h"
+#include "media/pages/PageLayout.h"
 
 #include <QHash>
 #include <QImage>
@@ -122,6 +122,7 @@ public:
     void setStageGrid(const QString &text) override;
     void showAt(const QPoint &screenTopLeft) override;
     void hideCanvas() override;
+    void documentSaved() override { markUnchanged(); }
 
 signals:
     void Imprimir(int pagina);

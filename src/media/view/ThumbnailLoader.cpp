@@ -1,7 +1,7 @@
-#include "ThumbnailLoader.h"
+#include "media/view/ThumbnailLoader.h"
 
-#include "BasVellumar.h"
-#include "StringTable.h"
+#include "app/BasVellumar.h"
+#include "app/StringTable.h"
 
 #include <QImageReader>
 #include <QMutexLocker>

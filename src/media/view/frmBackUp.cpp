@@ -1,6 +1,6 @@
-#include "frmBackUp.h"
+#include "media/view/frmBackUp.h"
 
-#include "MessageService.h"
+#include "app/MessageService.h"
 
 #include <QComboBox>
 #include <QDir>

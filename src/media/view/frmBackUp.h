@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExamStripImages.h"
+#include "media/view/ExamStripImages.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "DicomBridge.h"
+#include "patients/dicom/DicomBridge.h"
 
 #include <dcmtk/config/osconfig.h>
 

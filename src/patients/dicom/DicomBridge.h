@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorklistItem.h"
+#include "patients/dicom/WorklistItem.h"
 
 #include <QByteArray>
 #include <QList>

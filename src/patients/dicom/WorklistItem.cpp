@@ -1,4 +1,4 @@
-#include "WorklistItem.h"
+#include "patients/dicom/WorklistItem.h"
 
 #include <QStringList>
 

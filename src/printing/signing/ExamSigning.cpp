@@ -1,16 +1,15 @@
-#include "ExamSigning.h"
+#include "printing/signing/ExamSigning.h"
 
-#include "ConfigReader.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "ReportDelivery.h"
-#include "StringTable.h"
-#include "login/Permissions.h"
+#include "app/ConfigReader.h"
+#include "app/login/Permissions.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/StringTable.h"
+#include "printing/signing/ReportDelivery.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -305,17 +304,6 @@ SignaturePasswordHolder &ExamPdfSigning::sessionHolder()
 {
     static SignaturePasswordHolder holder;
     return holder;
-}
-
-PdfDigitalSignature::PasswordPrompt ExamPdfSigning::passwordDialog(QWidget *parent)
-{
-    return [parent](const QString &text) -> std::optional<QString> {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(parent, QStringLiteral("Atenção!"), text, QLineEdit::Password, QString(), &ok);
-        if (!ok)
-            return std::nullopt;
-        return typed;
-    };
 }
 
 bool ExamPdfSigning::sign(const QString &pdfPath, const QString &examNumber)

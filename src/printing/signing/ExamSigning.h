@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PdfDigitalSignature.h"
+#include "printing/PdfDigitalSignature.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -108,9 +108,6 @@ public:
     // logOff()) and at exit.
     static SignaturePasswordHolder &sessionHolder();
     static void logOff() { sessionHolder().clear(); }
-
-    // The masked prompt: title "Atenção!", OK and Cancel.
-    static PdfDigitalSignature::PasswordPrompt passwordDialog(class QWidget *parent);
 
 private:
     QSqlDatabase m_db;

@@ -1,7 +1,7 @@
-#include "ExamStatus.h"
+#include "printing/signing/ExamStatus.h"
 
-#include "MessageService.h"
-#include "StringTable.h"
+#include "app/MessageService.h"
+#include "app/StringTable.h"
 
 #include <QLocale>
 #include <QSqlError>

@@ -1,10 +1,10 @@
-#include "ExamStageList.h"
+#include "report/stages/ExamStageList.h"
 
-#include "ExamStageRecord.h"
-#include "StageRecords.h"
-#include "StageRules.h"
-#include "datalibrary/QueryRunner.h"
-#include "login/Permissions.h"
+#include "app/login/Permissions.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "report/stages/ExamStageRecord.h"
+#include "report/stages/StageRecords.h"
+#include "report/stages/StageRules.h"
 
 StageExam::StageExam(const QString &connectionName)
     : m_connection(connectionName)

@@ -1,6 +1,6 @@
-#include "ExamStageRecord.h"
+#include "report/stages/ExamStageRecord.h"
 
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/QueryRunner.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "StageRecords.h"
+#include "report/stages/StageRecords.h"
 
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
 
 StageConfigurationRecord::StageConfigurationRecord(const QString &connectionName)
     : m_connection(connectionName)

@@ -1,4 +1,4 @@
-#include "StageRules.h"
+#include "report/stages/StageRules.h"
 
 namespace StageRules {
 

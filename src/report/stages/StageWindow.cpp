@@ -1,12 +1,12 @@
-#include "StageWindow.h"
+#include "report/stages/StageWindow.h"
 
-#include "ExamStageRecord.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "frmEtapas.h"
-#include "login/Permissions.h"
-#include "text/RichText.h"
-#include "text/RichTextBox.h"
+#include "app/login/Permissions.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "report/stages/ExamStageRecord.h"
+#include "report/stages/frmEtapas.h"
+#include "report/text/RichText.h"
+#include "report/text/RichTextBox.h"
 
 #include <QTextCursor>
 

@@ -1,16 +1,16 @@
-#include "frmEtapas.h"
+#include "report/stages/frmEtapas.h"
 
-#include "ConfigReader.h"
-#include "ExamStageList.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "StageRecords.h"
-#include "StageRules.h"
-#include "StageWindow.h"
-#include "StringTable.h"
-#include "login/Permissions.h"
-#include "text/RichTextFormatting.h"
-#include "text/frmTexto.h"
+#include "app/ConfigReader.h"
+#include "app/login/Permissions.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/StringTable.h"
+#include "report/stages/ExamStageList.h"
+#include "report/stages/StageRecords.h"
+#include "report/stages/StageRules.h"
+#include "report/stages/StageWindow.h"
+#include "report/text/frmTexto.h"
+#include "report/text/RichTextFormatting.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExamStageRecord.h"
+#include "report/stages/ExamStageRecord.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "FormattingToolbar.h"
+#include "report/text/FormattingToolbar.h"
 
-#include "StringTable.h"
+#include "app/StringTable.h"
 
 #include <QAction>
 #include <QActionGroup>

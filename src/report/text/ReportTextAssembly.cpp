@@ -1,7 +1,7 @@
-#include "ReportTextAssembly.h"
+#include "report/text/ReportTextAssembly.h"
 
-#include "RichText.h"
-#include "stages/ExamStageRecord.h"
+#include "report/stages/ExamStageRecord.h"
+#include "report/text/RichText.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

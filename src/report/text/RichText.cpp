@@ -1,8 +1,8 @@
-#include "RichText.h"
+#include "report/text/RichText.h"
 
-#include "text/RtfDocuments.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
+#include "components/text/RtfDocuments.h"
+#include "components/text/RtfReader.h"
+#include "components/text/RtfWriter.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

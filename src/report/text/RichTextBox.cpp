@@ -1,6 +1,6 @@
-#include "RichTextBox.h"
+#include "report/text/RichTextBox.h"
 
-#include "RichText.h"
+#include "report/text/RichText.h"
 
 RichTextBox::RichTextBox(QWidget *parent)
     : QTextEdit(parent)

@@ -1,7 +1,7 @@
-#include "RichTextFormatting.h"
+#include "report/text/RichTextFormatting.h"
 
-#include "BasVellumar.h"
-#include "FormattingToolbar.h"
+#include "app/BasVellumar.h"
+#include "report/text/FormattingToolbar.h"
 
 #include <QColorDialog>
 #include <QFontDialog>

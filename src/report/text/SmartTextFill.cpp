@@ -1,6 +1,6 @@
-#include "SmartTextFill.h"
+#include "report/text/SmartTextFill.h"
 
-#include "SmartTextMarkers.h"
+#include "report/text/SmartTextMarkers.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

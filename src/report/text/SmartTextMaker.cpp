@@ -1,9 +1,9 @@
-#include "SmartTextMaker.h"
+#include "report/text/SmartTextMaker.h"
 
-#include "MessageService.h"
-#include "Session.h"
-#include "SmartTextMarkers.h"
-#include "StringTable.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/StringTable.h"
+#include "report/text/SmartTextMarkers.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

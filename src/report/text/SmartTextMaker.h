@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmartTextStore.h"
+#include "report/text/SmartTextStore.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "SmartTextMarkers.h"
+#include "report/text/SmartTextMarkers.h"
 
 namespace SmartTextMarkers {
 

@@ -1,8 +1,8 @@
-#include "SmartTextStore.h"
+#include "report/text/SmartTextStore.h"
 
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
-#include "SmartTextViewer.h"
+#include "report/text/SmartTextViewer.h"
 
-#include "Session.h"
-#include "SettingsStore.h"
-#include "SmartTextMarkers.h"
-#include "StringTable.h"
-#include "datalibrary/QueryRunner.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "report/text/SmartTextMarkers.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SmartTextFill.h"
-#include "SmartTextStore.h"
+#include "report/text/SmartTextFill.h"
+#include "report/text/SmartTextStore.h"
 
 #include <QDialog>
 

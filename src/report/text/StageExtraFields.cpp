@@ -1,6 +1,6 @@
-#include "StageExtraFields.h"
+#include "report/text/StageExtraFields.h"
 
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/QueryRunner.h"
 
 namespace StageExtraFields {
 

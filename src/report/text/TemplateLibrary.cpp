@@ -1,8 +1,8 @@
-#include "TemplateLibrary.h"
+#include "report/text/TemplateLibrary.h"
 
-#include "Database.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "data/Database.h"
 
 TemplateLibrary::TemplateLibrary(const QString &connectionName)
     : m_connection(connectionName)

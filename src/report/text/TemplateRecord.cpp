@@ -1,8 +1,8 @@
-#include "TemplateRecord.h"
+#include "report/text/TemplateRecord.h"
 
-#include "Database.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "data/Database.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datalibrary/DataObject.h"
+#include "components/datalibrary/DataObject.h"
 
 #include <QString>
 

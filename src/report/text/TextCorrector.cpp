@@ -1,4 +1,4 @@
-#include "TextCorrector.h"
+#include "report/text/TextCorrector.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "TextCorrectorDialog.h"
+#include "report/text/TextCorrectorDialog.h"
 
-#include "MessageService.h"
-#include "StringTable.h"
+#include "app/MessageService.h"
+#include "app/StringTable.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextCorrector.h"
+#include "report/text/TextCorrector.h"
 
 #include <QDialog>
 

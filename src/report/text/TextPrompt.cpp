@@ -1,4 +1,4 @@
-#include "TextPrompt.h"
+#include "report/text/TextPrompt.h"
 
 #include <QInputDialog>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SmartTextFill.h"
-#include "TemplateRecord.h"
-#include "stages/StageWindow.h"
+#include "report/stages/StageWindow.h"
+#include "report/text/SmartTextFill.h"
+#include "report/text/TemplateRecord.h"
 
 #include <QMap>
 

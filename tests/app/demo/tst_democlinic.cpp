@@ -1,13 +1,13 @@
-#include "Database.h"
+#include "app/demo/DemoClinic.h"
+#include "app/demo/DemoContent.h"
+#include "app/demo/DemoPictures.h"
+#include "app/users/UserStore.h"
+#include "data/Database.h"
+#include "data/exams/ExamCounter.h"
+#include "data/schema/Schema.h"
+#include "data/schema/SchemaBuilder.h"
+#include "data/schema/SqlNames.h"
 #include "TestDatabases.h"
-#include "demo/DemoClinic.h"
-#include "demo/DemoContent.h"
-#include "demo/DemoPictures.h"
-#include "exams/ExamCounter.h"
-#include "schema/Schema.h"
-#include "schema/SchemaBuilder.h"
-#include "schema/SqlNames.h"
-#include "users/UserStore.h"
 
 #include <QDirIterator>
 #include <QHostInfo>

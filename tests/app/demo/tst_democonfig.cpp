@@ -1,5 +1,5 @@
-#include "ConfigReader.h"
-#include "demo/DemoConfig.h"
+#include "app/ConfigReader.h"
+#include "app/demo/DemoConfig.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "demo/DemoContent.h"
+#include "app/demo/DemoContent.h"
 
 #include <QSet>
 #include <QTest>

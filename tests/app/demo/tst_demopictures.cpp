@@ -1,4 +1,4 @@
-#include "demo/DemoPictures.h"
+#include "app/demo/DemoPictures.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "demo/DemoRtf.h"
-#include "text/RtfDocuments.h"
+#include "app/demo/DemoRtf.h"
+#include "components/text/RtfDocuments.h"
 
 #include <QTest>
 

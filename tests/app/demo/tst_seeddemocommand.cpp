@@ -1,8 +1,8 @@
-#include "ConfigReader.h"
-#include "ConnectionString.h"
-#include "Database.h"
-#include "demo/DemoClinic.h"
-#include "users/UserStore.h"
+#include "app/ConfigReader.h"
+#include "app/demo/DemoClinic.h"
+#include "app/users/UserStore.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
 #include <QProcess>
 #include <QSettings>

@@ -1,14 +1,14 @@
-#include "MessageService.h"
-#include "Session.h"
-#include "SettingsStore.h"
+#include "app/login/Permissions.h"
+#include "app/login/UserLogin.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/startup/frmAbout.h"
+#include "app/users/UserStore.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
 #include "StartupFixture.h"
 #include "TestDatabases.h"
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "login/Permissions.h"
-#include "login/UserLogin.h"
-#include "startup/frmAbout.h"
-#include "users/UserStore.h"
 
 #include <QLabel>
 #include <QLineEdit>

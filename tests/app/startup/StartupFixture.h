@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/demo/DemoClinic.h"
+#include "app/startup/StartupSequence.h"
 #include "SchemaDatabase.h"
-#include "demo/DemoClinic.h"
-#include "startup/StartupSequence.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
-#include "ConfigReader.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "SettingsStore.h"
+#include "app/ConfigReader.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/startup/frmAbout.h"
+#include "app/startup/ServerSession.h"
+#include "components/datalibrary/DataEnvironment.h"
 #include "StartupFixture.h"
 #include "TestDatabases.h"
-#include "datalibrary/DataEnvironment.h"
-#include "startup/ServerSession.h"
-#include "startup/frmAbout.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
+#include "app/startup/ServerSession.h"
+#include "app/startup/WorkstationStore.h"
 #include "StartupFixture.h"
 #include "TestDatabases.h"
-#include "startup/ServerSession.h"
-#include "startup/WorkstationStore.h"
 
 #include <QSqlQuery>
 #include <QtTest>

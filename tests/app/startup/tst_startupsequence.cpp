@@ -1,11 +1,11 @@
-#include "MessageService.h"
-#include "Session.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/startup/ScreenLayout.h"
+#include "app/startup/ServerSession.h"
+#include "app/startup/StartupSequence.h"
+#include "components/datalibrary/DataEnvironment.h"
 #include "StartupFixture.h"
 #include "TestDatabases.h"
-#include "datalibrary/DataEnvironment.h"
-#include "startup/ServerSession.h"
-#include "startup/ScreenLayout.h"
-#include "startup/StartupSequence.h"
 
 #include <QDir>
 #include <QFile>

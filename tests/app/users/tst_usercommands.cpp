@@ -1,6 +1,6 @@
-#include "ConnectionString.h"
-#include "Database.h"
-#include "users/UserStore.h"
+#include "app/users/UserStore.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
 #include <QProcess>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
+#include "app/users/UserStore.h"
+#include "data/schema/SchemaBuilder.h"
 #include "TestDatabases.h"
-#include "schema/SchemaBuilder.h"
-#include "users/UserStore.h"
 
 #include <QSqlQuery>
 #include <QTest>

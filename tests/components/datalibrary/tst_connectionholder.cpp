@@ -1,6 +1,6 @@
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/Recordset.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/Recordset.h"
 
 #include "TestDatabases.h"
 

@@ -1,8 +1,8 @@
-#include "datalibrary/ConnectionHolder.h"
-#include "datalibrary/DataEnvironment.h"
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/Recordset.h"
-#include "datalibrary/TransactionScope.h"
+#include "components/datalibrary/ConnectionHolder.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/Recordset.h"
+#include "components/datalibrary/TransactionScope.h"
 
 #include "TestDatabases.h"
 

@@ -1,4 +1,4 @@
-#include "datalibrary/DataObject.h"
+#include "components/datalibrary/DataObject.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "datalibrary/FileUtility.h"
+#include "components/datalibrary/FileUtility.h"
 
 #include <QDir>
 #include <QFile>

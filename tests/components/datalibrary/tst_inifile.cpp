@@ -1,4 +1,4 @@
-#include "datalibrary/IniFile.h"
+#include "components/datalibrary/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "datalibrary/QueryRunner.h"
-#include "datalibrary/TransactionScope.h"
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
 
 #include "TestDatabases.h"
 

@@ -1,5 +1,5 @@
-#include "datalibrary/Recordset.h"
-#include "datalibrary/TransactionScope.h"
+#include "components/datalibrary/Recordset.h"
+#include "components/datalibrary/TransactionScope.h"
 
 #include "TestDatabases.h"
 

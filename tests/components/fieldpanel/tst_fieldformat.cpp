@@ -1,4 +1,4 @@
-#include "fieldpanel/FieldFormat.h"
+#include "components/fieldpanel/FieldFormat.h"
 
 #include <QDateTime>
 #include <QTest>

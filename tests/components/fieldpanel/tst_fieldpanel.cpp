@@ -1,7 +1,7 @@
+#include "components/datalibrary/Recordset.h"
+#include "components/fieldpanel/FieldFormat.h"
+#include "components/fieldpanel/FieldPanel.h"
 #include "TestDatabases.h"
-#include "datalibrary/Recordset.h"
-#include "fieldpanel/FieldFormat.h"
-#include "fieldpanel/FieldPanel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

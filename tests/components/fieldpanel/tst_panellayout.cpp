@@ -1,4 +1,4 @@
-#include "fieldpanel/PanelLayout.h"
+#include "components/fieldpanel/PanelLayout.h"
 
 #include <QDirIterator>
 #include <QFile>

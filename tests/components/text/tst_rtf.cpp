@@ -1,6 +1,6 @@
-#include "text/RtfDocuments.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
+#include "components/text/RtfDocuments.h"
+#include "components/text/RtfReader.h"
+#include "components/text/RtfWriter.h"
 
 #include <QFile>
 #include <QRandomGenerator>

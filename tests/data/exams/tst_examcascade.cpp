@@ -1,8 +1,8 @@
-#include "Database.h"
+#include "data/Database.h"
+#include "data/exams/ExamCascade.h"
+#include "data/schema/SchemaBuilder.h"
+#include "data/schema/SqlNames.h"
 #include "TestDatabases.h"
-#include "exams/ExamCascade.h"
-#include "schema/SchemaBuilder.h"
-#include "schema/SqlNames.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "Database.h"
-#include "SqlDialect.h"
+#include "data/Database.h"
+#include "data/exams/ExamCounter.h"
+#include "data/schema/SchemaBuilder.h"
+#include "data/SqlDialect.h"
 #include "TestDatabases.h"
-#include "exams/ExamCounter.h"
-#include "schema/SchemaBuilder.h"
 
 #include <QProcess>
 #include <QRegularExpression>

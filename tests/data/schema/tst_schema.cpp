@@ -1,5 +1,5 @@
-#include "schema/Schema.h"
-#include "schema/SqlNames.h"
+#include "data/schema/Schema.h"
+#include "data/schema/SqlNames.h"
 
 #include <QSet>
 #include <QTest>

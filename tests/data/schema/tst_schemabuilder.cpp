@@ -1,9 +1,9 @@
-#include "Database.h"
-#include "SqlDialect.h"
+#include "data/Database.h"
+#include "data/schema/SchemaBuilder.h"
+#include "data/schema/SchemaCatalog.h"
+#include "data/schema/SqlNames.h"
+#include "data/SqlDialect.h"
 #include "TestDatabases.h"
-#include "schema/SchemaBuilder.h"
-#include "schema/SchemaCatalog.h"
-#include "schema/SqlNames.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

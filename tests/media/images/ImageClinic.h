@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BasVellumar.h"
+#include "app/BasVellumar.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/images/ExamImageOperations.h"
 #include "TestDatabases.h"
-#include "images/ExamImageOperations.h"
-#include "schema/SchemaBuilder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
+#include "app/Session.h"
+#include "app/StringTable.h"
+#include "media/images/ExamFrameSink.h"
 #include "CaptureFixture.h"
 #include "ImageClinic.h"
-#include "Session.h"
-#include "StringTable.h"
-#include "images/ExamFrameSink.h"
 
 #include <QFileInfo>
 #include <QTest>

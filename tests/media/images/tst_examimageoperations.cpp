@@ -1,8 +1,8 @@
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "media/images/ExamImageOperations.h"
 #include "ImageClinic.h"
-#include "MessageService.h"
-#include "SettingsStore.h"
-#include "StringTable.h"
-#include "images/ExamImageOperations.h"
 
 #include <QFileInfo>
 #include <QTest>

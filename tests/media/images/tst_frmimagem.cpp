@@ -1,7 +1,7 @@
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "media/images/frmImagem.h"
 #include "ImageClinic.h"
-#include "MessageService.h"
-#include "SettingsStore.h"
-#include "images/frmImagem.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "SettingsStore.h"
-#include "pages/clsLaudo.h"
+#include "app/SettingsStore.h"
+#include "media/pages/clsLaudo.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "Database.h"
-#include "pages/ExamPages.h"
-#include "MessageService.h"
-#include "SettingsStore.h"
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "data/Database.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/pages/clsLaudo.h"
+#include "media/pages/ExamPages.h"
 #include "TestDatabases.h"
-#include "pages/clsLaudo.h"
-#include "schema/SchemaBuilder.h"
 
 #include <QDir>
 #include <QFile>

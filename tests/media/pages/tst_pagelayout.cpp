@@ -1,4 +1,4 @@
-#include "pages/PageLayout.h"
+#include "media/pages/PageLayout.h"
 
 #include <QDir>
 #include <QFile>

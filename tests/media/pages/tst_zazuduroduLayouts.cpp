@@ -1,4 +1,4 @@
-#include "pages/ZazudUroduLayouts.h"
+#include "media/pages/ZazudUroduLayouts.h"
 
 #include <QTest>
 

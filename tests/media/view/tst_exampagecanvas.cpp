@@ -1,12 +1,12 @@
-#include "BasVellumar.h"
-#include "MessageService.h"
-#include "SettingsStore.h"
+#include "app/BasVellumar.h"
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/pages/clsLaudo.h"
+#include "media/view/ExamPageCanvas.h"
+#include "media/view/ReportView.h"
+#include "media/view/StripSelection.h"
 #include "TestDatabases.h"
-#include "pages/clsLaudo.h"
-#include "schema/SchemaBuilder.h"
-#include "view/ExamPageCanvas.h"
-#include "view/ReportView.h"
-#include "view/StripSelection.h"
 
 #include <QDir>
 #include <QImage>

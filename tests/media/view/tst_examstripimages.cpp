@@ -1,8 +1,8 @@
-#include "MessageService.h"
+#include "app/MessageService.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/view/ExamStripImages.h"
+#include "media/view/ThumbnailLoader.h"
 #include "TestDatabases.h"
-#include "schema/SchemaBuilder.h"
-#include "view/ExamStripImages.h"
-#include "view/ThumbnailLoader.h"
 
 #include <QDir>
 #include <QFile>

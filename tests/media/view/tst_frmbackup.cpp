@@ -1,5 +1,5 @@
-#include "MessageService.h"
-#include "view/frmBackUp.h"
+#include "app/MessageService.h"
+#include "media/view/frmBackUp.h"
 
 #include <QComboBox>
 #include <QDir>

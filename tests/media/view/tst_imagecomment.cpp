@@ -1,8 +1,8 @@
-#include "MessageService.h"
+#include "app/MessageService.h"
+#include "components/text/RtfDocuments.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/view/ImageComment.h"
 #include "TestDatabases.h"
-#include "schema/SchemaBuilder.h"
-#include "text/RtfDocuments.h"
-#include "view/ImageComment.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
-#include "MessageService.h"
-#include "StringTable.h"
+#include "app/MessageService.h"
+#include "app/StringTable.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/pages/clsLaudo.h"
+#include "media/view/PageSaving.h"
+#include "media/view/ReportView.h"
 #include "TestDatabases.h"
-#include "pages/clsLaudo.h"
-#include "schema/SchemaBuilder.h"
-#include "view/PageSaving.h"
-#include "view/ReportView.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -149,7 +149,7 @@ void TestPageSaving::save()
         QVERIFY(view.addPage(11));
 
     ScriptedMessageService shown;
-    QCOMPARE(PageSaving::Salva_Pagina_Ativa(db, {exam, 7, QStringLiteral("/img/"), QString()}, laudo, adding, {}, &view), result);
+    QCOMPARE(PageSaving::Salva_Pagina_Ativa(db, {exam, 7, QStringLiteral("/img/"), QString()}, laudo, adding), result);
     QCOMPARE(shown.texts(), messages);
     QCOMPARE(snapshot(db) != before, written);
     // Only a save counts the arrangement as stored.

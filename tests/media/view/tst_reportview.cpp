@@ -1,11 +1,11 @@
-#include "MessageService.h"
-#include "SettingsStore.h"
+#include "app/MessageService.h"
+#include "app/SettingsStore.h"
+#include "data/schema/SchemaBuilder.h"
+#include "media/pages/clsLaudo.h"
+#include "media/pages/ExamPages.h"
+#include "media/view/PageSaving.h"
+#include "media/view/ReportView.h"
 #include "TestDatabases.h"
-#include "pages/ExamPages.h"
-#include "pages/clsLaudo.h"
-#include "schema/SchemaBuilder.h"
-#include "view/PageSaving.h"
-#include "view/ReportView.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -271,7 +271,7 @@ void TestReportView::dragSaveReload()
     const QString arranged = view.document();
 
     QHash<qint64, qint64> newIds;
-    QVERIFY(PageSaving::Salva_Pagina_Ativa(db, context, laudo, false, strip, &view, &newIds));
+    QVERIFY(PageSaving::Salva_Pagina_Ativa(db, context, laudo, false, strip, &newIds));
     QCOMPARE(messages.texts(), QStringList());
     QVERIFY(!view.isChanged());
     QCOMPARE(column(db, QStringLiteral("SELECT Num_Layout FROM Exame_Página WHERE Número_Exame = ? AND Num_Página > 0 "

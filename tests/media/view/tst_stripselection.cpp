@@ -1,5 +1,5 @@
-#include "BasVellumar.h"
-#include "view/StripSelection.h"
+#include "app/BasVellumar.h"
+#include "media/view/StripSelectionView.h"
 
 #include <QSignalSpy>
 #include <QTest>

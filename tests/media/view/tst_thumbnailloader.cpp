@@ -1,5 +1,5 @@
-#include "BasVellumar.h"
-#include "view/ThumbnailLoader.h"
+#include "app/BasVellumar.h"
+#include "media/view/ThumbnailLoader.h"
 
 #include <QImageReader>
 #include <QPainter>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ExamPrinting.h"
-#include "PdfDigitalSignature.h"
-#include "images/ExamImageOperations.h"
-#include "images/frmImagem.h"
-#include "signing/ExamSigning.h"
-#include "view/ExamPageCanvas.h"
-#include "view/ExamStripImages.h"
+#include "media/images/ExamImageOperations.h"
+#include "media/images/frmImagem.h"
+#include "media/view/ExamPageCanvas.h"
+#include "media/view/ExamStripImages.h"
+#include "printing/ExamPrinting.h"
+#include "printing/PdfDigitalSignature.h"
+#include "printing/signing/ExamSigning.h"
 
 #include <QObject>
 #include <QPointer>

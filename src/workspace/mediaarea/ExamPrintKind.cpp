@@ -1,4 +1,4 @@
-#include "ExamPrintKind.h"
+#include "workspace/mediaarea/ExamPrintKind.h"
 
 #include <QSqlQuery>
 #include <QVariant>

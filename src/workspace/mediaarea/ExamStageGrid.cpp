@@ -1,4 +1,4 @@
-#include "ExamStageGrid.h"
+#include "workspace/mediaarea/ExamStageGrid.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

@@ -1,10 +1,3 @@
-list(APPEND APP_SOURCES
-  demo/DemoClinic.cpp demo/DemoClinic.h
-  demo/DemoContent.cpp demo/DemoContent.h
-  demo/DemoPictures.cpp demo/DemoPictures.h
-  demo/DemoRtf.cpp demo/DemoRtf.h
-  demo/DemoConfig.cpp demo/DemoConfig.h)
-
 # The shipped panel layouts, report templates and page layouts travel inside
 # the program, so that the demo clinic can be prepared from an installed
 # build. The resource file is made from whatever those folders hold.
@@ -20,4 +13,4 @@ foreach(kind panels reports layouts)
 endforeach()
 string(APPEND DEMO_QRC "</RCC>\n")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/demo_panels.qrc CONTENT "${DEMO_QRC}" @ONLY)
-qt_add_resources(APP_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/demo_panels.qrc)
+qt_add_resources(DEMO_RESOURCES ${CMAKE_CURRENT_BINARY_DIR}/demo_panels.qrc)

@@ -1,25 +1,27 @@
-#include "ExamMediaArea.h"
+#include "workspace/mediaarea/ExamMediaArea.h"
 
-#include "CaptureBoard.h"
-#include "CaptureController.h"
-#include "CaptureHost.h"
-#include "CapturePanel.h"
-#include "ConfigReader.h"
-#include "ExamPrintKind.h"
-#include "ExamStageGrid.h"
-#include "MessageService.h"
-#include "Session.h"
-#include "SettingsStore.h"
-#include "StringTable.h"
-#include "images/ExamFrameSink.h"
-#include "login/Permissions.h"
-#include "pages/PageLayout.h"
-#include "pages/clsLaudo.h"
-#include "signing/ExamStatus.h"
-#include "view/ExamPageCanvas.h"
-#include "view/ReportView.h"
-#include "view/StripSelection.h"
-#include "view/ThumbnailLoader.h"
+#include "app/ConfigReader.h"
+#include "app/login/Permissions.h"
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "printing/PrintPreview.h"
+#include "printing/signing/PasswordDialog.h"
+#include "media/CaptureBoard.h"
+#include "media/CaptureController.h"
+#include "media/CaptureHost.h"
+#include "media/CapturePanel.h"
+#include "media/images/ExamFrameSink.h"
+#include "media/pages/clsLaudo.h"
+#include "media/pages/PageLayout.h"
+#include "media/view/ExamPageCanvas.h"
+#include "media/view/ReportView.h"
+#include "media/view/StripSelectionView.h"
+#include "media/view/ThumbnailLoader.h"
+#include "printing/signing/ExamStatus.h"
+#include "workspace/mediaarea/ExamPrintKind.h"
+#include "workspace/mediaarea/ExamStageGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -114,7 +116,7 @@ ExamMediaArea::ExamMediaArea(Setup setup, QWidget *workspace, QObject *parent)
     if (m_stripSize < 0 || m_stripSize > 2)
         m_stripSize = 2;
 
-    m_passwordPrompt = ExamPdfSigning::passwordDialog(workspace);
+    m_passwordPrompt = CertificatePassword::passwordDialog(workspace);
     m_pdfSigning = std::make_unique<ExamPdfSigning>(m_setup.db, ExamPdfSigning::sessionHolder(),
                                                     [this](const QString &text) { return m_passwordPrompt(text); });
     m_printing = makePrinting();
@@ -149,7 +151,7 @@ ExamMediaArea::~ExamMediaArea()
 std::unique_ptr<ExamPrinting> ExamMediaArea::makePrinting()
 {
     auto printing = std::make_unique<ExamPrinting>(m_setup.db, m_setup.printing);
-    printing->setPreview([this](PrintJob &job) { return job.preview(m_workspace, m_settings); });
+    printing->setPreview([this](PrintJob &job) { return PrintPreview::show(job, m_workspace, m_settings); });
     // Every PDF the area writes is signed digitally when its exam is signed.
     printing->setAfterPdf([this](const QString &path, const QString &exam) { m_pdfSigning->sign(path, exam); });
     return printing;

@@ -1,3 +1,0 @@
-list(APPEND APP_SOURCES
-  users/UserStore.cpp users/UserStore.h
-  users/GeneratedPassword.cpp users/GeneratedPassword.h)
