@@ -50,7 +50,9 @@ struct Clinic
 
     Clinic()
     {
-        folders = {dir.filePath(QStringLiteral("img/")), dir.filePath(QStringLiteral("orig/")), dir.filePath(QStringLiteral("pics/"))};
+        folders.images = dir.filePath(QStringLiteral("img/"));
+        folders.uneditedImages = dir.filePath(QStringLiteral("orig/"));
+        folders.interfacePictures = dir.filePath(QStringLiteral("pics/"));
         QDir().mkpath(folders.images);
         settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("usuario.ini")));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_examopen"));

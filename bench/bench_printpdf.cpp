@@ -39,12 +39,12 @@ struct Rig
         };
         context.userId = 1;
         context.clinicId = 1;
-        context.pdfFolder = folder(QStringLiteral("pdf"));
-        context.imagesFolder = folder(QStringLiteral("imagens"));
-        context.signaturesFolder = folder(QStringLiteral("assinaturas"));
-        context.reportFilesFolder = SourceDir + QStringLiteral("/resources/reports/");
-        context.reportTemplatesFolder = SourceDir + QStringLiteral("/resources/reports/");
-        context.pageLayoutsFolder = SourceDir + QStringLiteral("/resources/layouts/");
+        context.folders.pdf = folder(QStringLiteral("pdf"));
+        context.folders.images = folder(QStringLiteral("imagens"));
+        context.folders.signatures = folder(QStringLiteral("assinaturas"));
+        context.folders.reportFiles = SourceDir + QStringLiteral("/resources/reports/");
+        context.folders.reportPrintTemplates = SourceDir + QStringLiteral("/resources/reports/");
+        context.folders.pageLayouts = SourceDir + QStringLiteral("/resources/layouts/");
         for (int i = 1; i <= 2; ++i) {
             QImage image(1024, 768, QImage::Format_RGB32);
             image.fill(i == 1 ? Qt::darkRed : Qt::darkBlue);
@@ -74,8 +74,8 @@ struct Rig
             ok = ok && q.exec();
         }
     }
-    QString picture(int i) const { return context.imagesFolder + Exam + QStringLiteral("00%1.jpg").arg(i); }
-    QString target() const { return context.pdfFolder + Exam + QStringLiteral("_01.pdf"); }
+    QString picture(int i) const { return context.folders.images + Exam + QStringLiteral("00%1.jpg").arg(i); }
+    QString target() const { return context.folders.pdf + Exam + QStringLiteral("_01.pdf"); }
 };
 
 Rig &rig()

@@ -15,34 +15,6 @@ QString withSlash(QString folder)
 }
 }
 
-const QStringList &ConfigReader::folderNames()
-{
-    static const QStringList names{
-        QStringLiteral("HelpFolder"), QStringLiteral("SignaturesFolder"), QStringLiteral("AudioFolder"),
-        QStringLiteral("ButtonRegionsFolder"), QStringLiteral("SpecialImagesFolder"),
-        QStringLiteral("ExamTypeImagesFolder"), QStringLiteral("ImagesFolder"),
-        QStringLiteral("UneditedImagesFolder"), QStringLiteral("JpgTempFolder"),
-        QStringLiteral("ReportFilesFolder"), QStringLiteral("PrintLayoutsXmlFolder"),
-        QStringLiteral("PageLayoutsFolder"), QStringLiteral("MessagesFolder"), QStringLiteral("InternetFolder"),
-        QStringLiteral("PdfFolder"), QStringLiteral("ReportTemplatesFolder"),
-        QStringLiteral("ReportPrintTemplatesFolder"), QStringLiteral("PanelLayoutsFolder"),
-        QStringLiteral("ServerProgramFolder"), QStringLiteral("VideoFolder"),
-        QStringLiteral("InterfacePicturesFolder"), QStringLiteral("AuxiliaryFolder"),
-        QStringLiteral("SoundsFolder"), QStringLiteral("ProgramFilesFolder"),
-    };
-    return names;
-}
-
-const QStringList &ConfigReader::textNames()
-{
-    static const QStringList names{
-        QStringLiteral("MainConnectionString"), QStringLiteral("LocalConnectionString"),
-        QStringLiteral("StyleKey"), QStringLiteral("SessionLoginText"), QStringLiteral("SessionLoginNumber"),
-        QStringLiteral("SecretKeyFile"), QStringLiteral("ExternalPatientConnectionString"),
-    };
-    return names;
-}
-
 QString ConfigReader::locate(const QStringList &arguments, const QString &programFolder)
 {
     const int at = arguments.indexOf(QStringLiteral("--config"));
@@ -99,10 +71,10 @@ bool ConfigReader::load(const QString &file)
             name = name.mid(slash + 1);
         m_values.insert(name, ini.value(key).toString().trimmed());
     }
-    for (const QString &folder : folderNames())
-        if (m_values.contains(folder))
-            m_values[folder] = withSlash(m_values.value(folder));
-    if (m_values.value(QStringLiteral("MainConnectionString")).isEmpty()) {
+    for (const ConfigKey &folder : ConfigKeys::folders())
+        if (m_values.contains(folder.text()))
+            m_values[folder.text()] = withSlash(m_values.value(folder.text()));
+    if (value(ConfigKeys::MainConnectionString).isEmpty()) {
         setError(94, QStringLiteral("O valor 'MainConnectionString' não está no arquivo de configuração '%1'.").arg(file));
         return false;
     }
@@ -111,22 +83,22 @@ bool ConfigReader::load(const QString &file)
 
 bool ConfigReader::loadStyle(const QString &styleKey, const QString &styleName)
 {
-    const QString root = withSlash(styleKey.isEmpty() ? value(QStringLiteral("StyleKey")) : styleKey);
+    const QString root = withSlash(styleKey.isEmpty() ? value(ConfigKeys::StyleKey) : styleKey);
     const QString folder = root + styleName + QLatin1Char('/');
     if (root.isEmpty() || styleName.isEmpty() || !QFileInfo(folder).isDir()) {
         setError(76, QStringLiteral("A pasta de figuras do estilo '%1' não foi encontrada.").arg(styleName));
         return false;
     }
-    m_values.insert(QStringLiteral("InterfacePicturesFolder"), folder);
+    m_values.insert(ConfigKeys::InterfacePicturesFolder.text(), folder);
     return true;
 }
 
-QString ConfigReader::value(const QString &name) const
+QString ConfigReader::value(const ConfigKey &key) const
 {
-    return m_values.value(name);
+    return m_values.value(key.text());
 }
 
 int ConfigReader::sessionLoginNumber() const
 {
-    return m_values.value(QStringLiteral("SessionLoginNumber")).toInt();
+    return value(ConfigKeys::SessionLoginNumber).toInt();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ConfigKeys.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -13,9 +15,6 @@ public:
     // The program's configuration, loaded once at start-up.
     static ConfigReader &current();
 
-    static const QStringList &folderNames();
-    static const QStringList &textNames();
-
     // Where the file is looked for: --config FILE, then $VELLUMAR_CONFIG, then
     // the program folder, then ~/.config/Vellumar/. Empty when none exists.
     static QString locate(const QStringList &arguments, const QString &programFolder);
@@ -25,7 +24,7 @@ public:
     // subfolder per style.
     bool loadStyle(const QString &styleKey, const QString &styleName);
 
-    QString value(const QString &name) const;
+    QString value(const ConfigKey &key) const;
     int sessionLoginNumber() const;
     QString fileName() const { return m_file; }
 

@@ -451,7 +451,7 @@ void CaptureController::saveToFolder()
         message(QStringLiteral("O nome da imagem, deve ter no máximo 50 caracteres."));
         return;
     }
-    const QString folder = ConfigReader::current().value(QStringLiteral("JpgTempFolder"));
+    const QString folder = ConfigReader::current().value(ConfigKeys::JpgTempFolder);
     beginBusy();
     m_board->setFrozen(true);
     QTimer::singleShot(FolderSaveSettleMs, this, [this, folder, name] {

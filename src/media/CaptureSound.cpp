@@ -13,7 +13,7 @@ CaptureSound::CaptureSound(SettingsStore *settings)
 
 QString CaptureSound::fileName() const
 {
-    const QString fallback = ConfigReader::current().value(QStringLiteral("SoundsFolder")) + QStringLiteral("Notify.wav");
+    const QString fallback = ConfigReader::current().value(ConfigKeys::SoundsFolder) + QStringLiteral("Notify.wav");
     const QString chosen = m_settings ? m_settings->text(SettingKeys::CaptureSound, fallback) : fallback;
     if (chosen.isEmpty() || !QFileInfo::exists(chosen))
         return fallback;

@@ -25,7 +25,7 @@ ExternalPatientSource::ExternalPatientSource(const ConnectionString &connection)
 
 ExternalPatientSource ExternalPatientSource::fromConfiguration()
 {
-    return ExternalPatientSource(ConnectionString(ConfigReader::current().value(configurationKey())));
+    return ExternalPatientSource(ConnectionString(ConfigReader::current().value(ConfigKeys::ExternalPatientConnectionString)));
 }
 
 const QStringList &ExternalPatientSource::localFields()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ConfigKeys.h"
+
 #include "components/datalibrary/DataObject.h"
 #include "data/ConnectionString.h"
 #include "patients/ExternalPatient.h"
@@ -19,7 +21,7 @@ class ExternalPatientSource : public DataObject
 public:
     static constexpr int NotConfigured = -10;
 
-    static QString configurationKey() { return QStringLiteral("ExternalPatientConnectionString"); }
+    static QString configurationKey() { return ConfigKeys::ExternalPatientConnectionString.text(); }
     static QString connectionName() { return QStringLiteral("Conexao_Paciente_Externo"); }
     static QString tableName() { return QStringLiteral("PacienteExterno"); }
 

@@ -225,7 +225,7 @@ void frmPaciente::buildControls()
 
 QString frmPaciente::layoutsFolder() const
 {
-    return ConfigReader::current().value(QStringLiteral("PanelLayoutsFolder"));
+    return ConfigReader::current().value(ConfigKeys::PanelLayoutsFolder);
 }
 
 QString frmPaciente::externalLayout() const

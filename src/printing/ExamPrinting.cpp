@@ -66,17 +66,11 @@ bool isPlainName(const QString &name)
 ExamPrinting::Context ExamPrinting::sessionContext()
 {
     const Session &session = Session::current();
-    const ConfigReader &config = ConfigReader::current();
     Context c;
     c.userId = session.currentUserId;
     c.userIsMaster = session.userIsMaster;
     c.clinicId = session.currentClinicId;
-    c.pdfFolder = config.value(QStringLiteral("PdfFolder"));
-    c.pageLayoutsFolder = config.value(QStringLiteral("PageLayoutsFolder"));
-    c.reportFilesFolder = config.value(QStringLiteral("ReportFilesFolder"));
-    c.reportTemplatesFolder = config.value(QStringLiteral("ReportPrintTemplatesFolder"));
-    c.imagesFolder = config.value(QStringLiteral("ImagesFolder"));
-    c.signaturesFolder = config.value(QStringLiteral("SignaturesFolder"));
+    c.folders = ClinicFolders::current();
     return c;
 }
 
@@ -315,7 +309,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
             signaturePicture = signerPicture;
         }
         if (isPlainName(signaturePicture))
-            job->setSignaturePicturePath(m_context.signaturesFolder + signaturePicture);
+            job->setSignaturePicturePath(m_context.folders.signatures + signaturePicture);
     }
     job->setCodingText(PrintJob::codingText(column(e, QStringLiteral("Num_Morfologia")).toString(),
                                             column(e, QStringLiteral("Num_Topografia")).toString()));
@@ -371,14 +365,14 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
         layout = pageQuery.value(0).toInt();
         const QString stored = pageQuery.value(2).toString();
         if (isPlainName(stored))
-            job->addImage({pageQuery.value(1).toString(), m_context.imagesFolder + stored, {}});
+            job->addImage({pageQuery.value(1).toString(), m_context.folders.images + stored, {}});
     }
     if (layout < 0) {
         Messages::show(QStringLiteral("Este exame não tem página."), Attention);
         return nullptr;
     }
     const bool descriptive = layout == PrintJob::DescriptiveLayout;
-    job->setPageLayout(m_context.pageLayoutsFolder, layout);
+    job->setPageLayout(m_context.folders.pageLayouts, layout);
     job->setSignatureLeft(Retorna_Padrao_Impressao(QStringLiteral("EsquerdaAssinatura")));
     job->setPrintLogo(Retorna_Padrao_Impressao(descriptive ? QStringLiteral("Descritivo_com_Logotipo")
                                                            : QStringLiteral("Imagem_com_Logotipo")) != QLatin1String("0"));
@@ -387,7 +381,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
         *printer = Retorna_Padrao_Impressao(descriptive ? QStringLiteral("Descritivo_Impressora") : QStringLiteral("Imagem_Impressora"));
 
     QString error;
-    if (!job->loadTemplate(m_context.reportFilesFolder, m_context.reportTemplatesFolder, &error)) {
+    if (!job->loadTemplate(m_context.folders.reportFiles, m_context.folders.reportPrintTemplates, &error)) {
         Messages::show(error, Attention);
         return nullptr;
     }
@@ -414,13 +408,13 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, int action, int
         }
         return true;
     case Pdf: {
-        if (!QDir().mkpath(m_context.pdfFolder)) {
-            Messages::show(QStringLiteral("Não foi possível criar a pasta '") + m_context.pdfFolder + QStringLiteral("'."), Attention);
+        if (!QDir().mkpath(m_context.folders.pdf)) {
+            Messages::show(QStringLiteral("Não foi possível criar a pasta '") + m_context.folders.pdf + QStringLiteral("'."), Attention);
             return false;
         }
         if (m_pdfLogo)
             job->setPrintLogo(true);
-        const QString path = PrintJob::pdfFileName(m_context.pdfFolder, examNumber, page);
+        const QString path = PrintJob::pdfFileName(m_context.folders.pdf, examNumber, page);
         if (!job->exportPdf(path, &error)) {
             Messages::show(error, Attention);
             return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include "printing/PrintJob.h"
 
 #include <QSqlDatabase>
@@ -26,12 +28,7 @@ public:
         int userId = 0;
         bool userIsMaster = false;
         int clinicId = 0;
-        QString pdfFolder;                // ends with '/'
-        QString pageLayoutsFolder;
-        QString reportFilesFolder;        // ".lau" page definitions
-        QString reportTemplatesFolder;    // ".rpt" templates
-        QString imagesFolder;
-        QString signaturesFolder;
+        ClinicFolders folders;            // pdf, page layouts, report files and templates, images, signatures
         QString logoPath;                 // the clinic logo picture; empty: none
     };
 
@@ -78,7 +75,7 @@ public:
     bool setLogoOption(bool descriptive, bool on);
 
     // Where a PDF run writes (the PDF folder unless changed, e.g. by --out).
-    void setPdfFolder(const QString &folder) { m_context.pdfFolder = folder; }
+    void setPdfFolder(const QString &folder) { m_context.folders.pdf = folder; }
     QStringList writtenPdfs() const { return m_written; }
 
     ExamStatus &status() { return *m_status; }

@@ -12,13 +12,6 @@
 
 #include <QFileInfo>
 
-ExamRemoval::Folders ExamRemoval::configuredFolders()
-{
-    const ConfigReader &config = ConfigReader::current();
-    return {config.value(QStringLiteral("ImagesFolder")), config.value(QStringLiteral("UneditedImagesFolder")),
-            config.value(QStringLiteral("AudioFolder"))};
-}
-
 ExamRemoval::ExamRemoval(const QString &connectionName, const Folders &folders)
     : m_connection(connectionName)
     , m_folders(folders)
@@ -53,7 +46,7 @@ bool ExamRemoval::collectFiles(const QString &number, QStringList *files)
     for (int r = 0; r < runner.rowCount(); ++r) {
         const QString original = runner.value(r, 1).toString().trimmed();
         if (isPlainFileName(original))
-            *files << m_folders.unedited + original;
+            *files << m_folders.uneditedImages + original;
         const QString image = runner.value(r, 0).toString().trimmed();
         if (isPlainFileName(image))
             *files << m_folders.images + image;

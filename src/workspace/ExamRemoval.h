@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,15 +11,8 @@
 class ExamRemoval
 {
 public:
-    struct Folders
-    {
-        QString images;     // ImagesFolder, ends with '/'
-        QString unedited;   // UneditedImagesFolder
-        QString audio;      // AudioFolder
-    };
-
-    // The folders of the configuration.
-    static Folders configuredFolders();
+    // Images, unedited images and audio.
+    using Folders = ClinicFolders;
 
     ExamRemoval(const QString &connectionName, const Folders &folders);
 

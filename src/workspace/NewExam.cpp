@@ -502,7 +502,7 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
         }
     }
 
-    ExamPages pages(db, ExamPages::Context{number, userId, folders.images, folders.localVideo});
+    ExamPages pages(db, ExamPages::Context{number, userId, folders});
     const qint64 generalPage = pages.Retorna_Id_Pagina_Geral();
     if (generalPage <= 0)
         return fail(QStringLiteral("Ao criar a página geral do exame, ocorreu o seguinte erro:"), db.lastError());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include <QDate>
 #include <QList>
 #include <QMap>
@@ -114,13 +116,9 @@ Refusal checkSave(const Panel &panel, bool numberConfirmed, const Mandatory &man
 Values rowValues(const QSqlDatabase &db, const Panel &panel, bool skipEmpty, int languageIndex);
 
 // Where the files of a new exam come from and go.
-struct Folders
-{
-    QString images;             // ImagesFolder
-    QString localVideo;         // LocalVideoFolder
-    QString specialImages;      // SpecialImagesFolder: the type-3 drawings
-    QString examTypeImages;     // ExamTypeImagesFolder: the types' reference images
-};
+// Images, local video, the type-3 drawings (SpecialImagesFolder) and the
+// types' reference images (ExamTypeImagesFolder).
+using Folders = ClinicFolders;
 
 struct Created
 {

@@ -109,7 +109,7 @@ int screenHeight()
 
 QString pictures()
 {
-    return ConfigReader::current().value(QStringLiteral("InterfacePicturesFolder"));
+    return ConfigReader::current().value(ConfigKeys::InterfacePicturesFolder);
 }
 
 bool isNullOrFalse(const QVariant &value)
@@ -413,7 +413,7 @@ void frmPrincipal::buildControls()
     connect(CtlTab1, &QTabWidget::currentChanged, this, &frmPrincipal::onTabChanged);
     connect(btnSair, &QToolButton::clicked, this, &frmPrincipal::onExitClicked);
     connect(imgHelp, &QToolButton::clicked, this, [] {
-        const QString help = ConfigReader::current().value(QStringLiteral("HelpFolder")) + QStringLiteral("default.htm");
+        const QString help = ConfigReader::current().value(ConfigKeys::HelpFolder) + QStringLiteral("default.htm");
         if (QFileInfo::exists(help))
             QDesktopServices::openUrl(QUrl::fromLocalFile(help));
     });
@@ -472,7 +472,7 @@ void frmPrincipal::Form_Load()
 {
     BusyPointer busy;
     const ConfigReader &config = ConfigReader::current();
-    const QString auxiliary = config.value(QStringLiteral("AuxiliaryFolder"));
+    const QString auxiliary = config.value(ConfigKeys::AuxiliaryFolder);
     if (!auxiliary.isEmpty() && !QFileInfo::exists(auxiliary))
         QDir().mkpath(auxiliary);
 
@@ -548,7 +548,7 @@ void frmPrincipal::loadSingleExamType()
 
 QString frmPrincipal::preferredLayoutPath(const QString &name) const
 {
-    return ConfigReader::current().value(QStringLiteral("PanelLayoutsFolder")) + QStringLiteral("cadastro/") + name
+    return ConfigReader::current().value(ConfigKeys::PanelLayoutsFolder) + QStringLiteral("cadastro/") + name
            + QStringLiteral(".pre");
 }
 
@@ -1126,7 +1126,7 @@ void frmPrincipal::onRemoverClicked()
     int row = m_listModel->rowOf(number);
     if (row < 0)
         row = selectedRow();
-    ExamRemoval removal(DataEnvironment::instance().sharedConnectionName(), ExamRemoval::configuredFolders());
+    ExamRemoval removal(DataEnvironment::instance().sharedConnectionName(), ClinicFolders::current());
     if (!removal.remove(number, Session::current().currentUserId))
         return;
     rsExame()->cancelUpdate();
@@ -1878,9 +1878,7 @@ void frmPrincipal::saveExam()
         all << values;
         all << qMakePair(QStringLiteral("ID_Usuário"), QVariant(Session::current().currentUserId));
         const ConfigReader &config = ConfigReader::current();
-        const NewExam::Folders folders{config.value(QStringLiteral("ImagesFolder")), config.value(QStringLiteral("LocalVideoFolder")),
-                                       config.value(QStringLiteral("SpecialImagesFolder")),
-                                       config.value(QStringLiteral("ExamTypeImagesFolder"))};
+        const NewExam::Folders folders = ClinicFolders::current();
         const NewExam::Created created = NewExam::create(db, number, typeCode, Session::current().currentUserId, all, folders,
                                                          QDate::currentDate());
         for (const auto &[context, warning] : created.warnings)

@@ -14,7 +14,7 @@ frmSair::frmSair(QWidget *parent)
     setObjectName(QStringLiteral("frmSair"));
     setWindowTitle(QStringLiteral("Atenção"));
     setModal(true);
-    const QString pictures = ConfigReader::current().value(QStringLiteral("InterfacePicturesFolder"));
+    const QString pictures = ConfigReader::current().value(ConfigKeys::InterfacePicturesFolder);
 
     m_background = new QLabel(this);
     m_background->setObjectName(QStringLiteral("imgFundo"));

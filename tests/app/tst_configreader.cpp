@@ -31,12 +31,12 @@ private Q_SLOTS:
                    "SessionLoginNumber=7\n");
         ConfigReader config;
         QVERIFY2(config.load(ini), qPrintable(config.lastErrorText()));
-        QCOMPARE(config.value(QStringLiteral("MainConnectionString")), QStringLiteral("Provider=SQLite;Data Source=/srv/v/clinica.db"));
-        QCOMPARE(config.value(QStringLiteral("ImagesFolder")), QStringLiteral("/srv/v/Imagens/"));
-        QCOMPARE(config.value(QStringLiteral("PdfFolder")), QStringLiteral("/srv/v/PDF/"));
-        QCOMPARE(config.value(QStringLiteral("AudioFolder")), QStringLiteral("C:/Vellumar/Audio/"));
+        QCOMPARE(config.value(ConfigKeys::MainConnectionString), QStringLiteral("Provider=SQLite;Data Source=/srv/v/clinica.db"));
+        QCOMPARE(config.value(ConfigKeys::ImagesFolder), QStringLiteral("/srv/v/Imagens/"));
+        QCOMPARE(config.value(ConfigKeys::PdfFolder), QStringLiteral("/srv/v/PDF/"));
+        QCOMPARE(config.value(ConfigKeys::AudioFolder), QStringLiteral("C:/Vellumar/Audio/"));
         QCOMPARE(config.sessionLoginNumber(), 7);
-        QCOMPARE(config.value(QStringLiteral("VideoFolder")), QString());
+        QCOMPARE(config.value(ConfigKeys::VideoFolder), QString());
     }
 
     void failures_data()
@@ -84,7 +84,7 @@ private Q_SLOTS:
         QDir(dir.path()).mkpath(QStringLiteral("Café"));
         ConfigReader config;
         QVERIFY(config.loadStyle(dir.path(), QStringLiteral("Café")));
-        QCOMPARE(config.value(QStringLiteral("InterfacePicturesFolder")), dir.path() + QStringLiteral("/Café/"));
+        QCOMPARE(config.value(ConfigKeys::InterfacePicturesFolder), dir.path() + QStringLiteral("/Café/"));
         QVERIFY(!config.loadStyle(dir.path(), QStringLiteral("Esmeralda")));
         QCOMPARE(config.lastErrorNumber(), 76);
     }

@@ -112,10 +112,10 @@ CaptureFixture::~CaptureFixture()
 
 QString CaptureFixture::jpgTemp() const
 {
-    return ConfigReader::current().value(QStringLiteral("JpgTempFolder"));
+    return ConfigReader::current().value(ConfigKeys::JpgTempFolder);
 }
 
 QString CaptureFixture::imagesFolder() const
 {
-    return ConfigReader::current().value(QStringLiteral("ImagesFolder"));
+    return ConfigReader::current().value(ConfigKeys::ImagesFolder);
 }

@@ -472,7 +472,7 @@ void tst_CaptureController::boardLossAndRecovery()
 void tst_CaptureController::captureSoundFallsBackToNotify()
 {
     CaptureFixture f;
-    const QString notify = ConfigReader::current().value(QStringLiteral("SoundsFolder")) + QStringLiteral("Notify.wav");
+    const QString notify = ConfigReader::current().value(ConfigKeys::SoundsFolder) + QStringLiteral("Notify.wav");
     QCOMPARE(f.controller->sound().fileName(), notify);
     // A configured file that is missing falls back too.
     f.settings->setText(SettingKeys::CaptureSound, f.dir.path() + QStringLiteral("/sumiu.wav"));

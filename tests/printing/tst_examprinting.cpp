@@ -46,7 +46,7 @@ class tst_ExamPrinting : public QObject
         QImage image(320, 240, QImage::Format_RGB32);
         image.fill(colour);
         QPainter(&image).fillRect(40, 40, 100, 80, Qt::white);
-        QVERIFY(image.save(m_context.imagesFolder + name, "JPG"));
+        QVERIFY(image.save(m_context.folders.images + name, "JPG"));
     }
 
     // Three report pages: one image, two images and the text layout.
@@ -78,25 +78,25 @@ private Q_SLOTS:
         };
         m_context.userId = 1;
         m_context.clinicId = 1;
-        m_context.pdfFolder = folder(QStringLiteral("pdf"));
-        m_context.imagesFolder = folder(QStringLiteral("imagens"));
-        m_context.signaturesFolder = folder(QStringLiteral("assinaturas"));
-        m_context.reportFilesFolder = source + QStringLiteral("/resources/reports/");
-        m_context.reportTemplatesFolder = source + QStringLiteral("/resources/reports/");
-        m_context.pageLayoutsFolder = source + QStringLiteral("/resources/layouts/");
+        m_context.folders.pdf = folder(QStringLiteral("pdf"));
+        m_context.folders.images = folder(QStringLiteral("imagens"));
+        m_context.folders.signatures = folder(QStringLiteral("assinaturas"));
+        m_context.folders.reportFiles = source + QStringLiteral("/resources/reports/");
+        m_context.folders.reportPrintTemplates = source + QStringLiteral("/resources/reports/");
+        m_context.folders.pageLayouts = source + QStringLiteral("/resources/layouts/");
         writePicture(Exam + QStringLiteral("001.jpg"), Qt::darkRed);
         writePicture(Exam + QStringLiteral("002.jpg"), Qt::darkGreen);
         writePicture(Exam + QStringLiteral("003.jpg"), Qt::darkBlue);
         QImage signature(200, 60, QImage::Format_RGB32);
         signature.fill(Qt::white);
         QPainter(&signature).drawLine(10, 50, 190, 10);
-        QVERIFY(signature.save(m_context.signaturesFolder + QStringLiteral("ana.png")));
+        QVERIFY(signature.save(m_context.folders.signatures + QStringLiteral("ana.png")));
     }
 
     void init()
     {
-        QDir(m_context.pdfFolder).removeRecursively();
-        QDir().mkpath(m_context.pdfFolder);
+        QDir(m_context.folders.pdf).removeRecursively();
+        QDir().mkpath(m_context.folders.pdf);
     }
 
     // All pages give one PDF each in page order; a page past the last and an
@@ -121,24 +121,24 @@ private Q_SLOTS:
 
         QCOMPARE(printing.Exame_Imprimir(Exam, 4, ExamPrinting::Pdf, 0, false), int(ExamPrinting::PageBeyondLast));
         QCOMPARE(printing.Exame_Imprimir(QStringLiteral("24000124AP"), 0, ExamPrinting::Pdf, 0, false), int(ExamPrinting::NoPages));
-        QVERIFY(QDir(m_context.pdfFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(m_context.folders.pdf).entryList(QDir::Files).isEmpty());
         QVERIFY(ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull());
 
         QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Pdf), int(ExamPrinting::Ok));
         QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
         const QStringList expected = {Exam + QStringLiteral("_01.pdf"), Exam + QStringLiteral("_02.pdf"), Exam + QStringLiteral("_03.pdf")};
-        QCOMPARE(QDir(m_context.pdfFolder).entryList(QDir::Files, QDir::Name), expected);
+        QCOMPARE(QDir(m_context.folders.pdf).entryList(QDir::Files, QDir::Name), expected);
         QCOMPARE(printing.writtenPdfs().size(), 3);
-        QCOMPARE(pdfImageCount(m_context.pdfFolder + expected.at(0)), 1);
-        QCOMPARE(pdfImageCount(m_context.pdfFolder + expected.at(1)), 2);
-        QCOMPARE(pdfImageCount(m_context.pdfFolder + expected.at(2)), 0);
-        const QString text = pdfText(m_context.pdfFolder + expected.at(2));
+        QCOMPARE(pdfImageCount(m_context.folders.pdf + expected.at(0)), 1);
+        QCOMPARE(pdfImageCount(m_context.folders.pdf + expected.at(1)), 2);
+        QCOMPARE(pdfImageCount(m_context.folders.pdf + expected.at(2)), 0);
+        const QString text = pdfText(m_context.folders.pdf + expected.at(2));
         QVERIFY2(text.contains(QStringLiteral("Mucosa gástrica com gastrite crônica leve.")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Microscopia")));
         QVERIFY(text.contains(QStringLiteral("MARIA DAS DORES DA SILVA")));
         QVERIFY(text.contains(QStringLiteral("Dra. Ana Souza")));
         QVERIFY(text.contains(QStringLiteral("CRM 1234")));
-        QVERIFY(pdfText(m_context.pdfFolder + expected.at(0)).contains(QStringLiteral("Antro")));
+        QVERIFY(pdfText(m_context.folders.pdf + expected.at(0)).contains(QStringLiteral("Antro")));
 
         QVERIFY(!ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull());
         QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT imprimiu FROM Exame WHERE Número_Exame = ?"), {Exam}).toInt(), 1);
@@ -146,9 +146,9 @@ private Q_SLOTS:
         QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT Responsável FROM Padrão_Laudo WHERE ID_Clinica = 1")).toInt(), 1);
 
         // One page alone.
-        QDir(m_context.pdfFolder).removeRecursively();
+        QDir(m_context.folders.pdf).removeRecursively();
         QCOMPARE(printing.Exame_Imprimir(Exam, 2, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
-        QCOMPARE(QDir(m_context.pdfFolder).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_02.pdf")});
+        QCOMPARE(QDir(m_context.folders.pdf).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_02.pdf")});
     }
 
     // The page's images in their id order, the abbreviated patient and the
@@ -172,9 +172,9 @@ private Q_SLOTS:
         QVERIFY(job);
         QCOMPARE(job->layout(), 2);
         QCOMPARE(job->images().size(), 2);
-        QCOMPARE(job->images().at(0).path, m_context.imagesFolder + Exam + QStringLiteral("003.jpg"));
+        QCOMPARE(job->images().at(0).path, m_context.folders.images + Exam + QStringLiteral("003.jpg"));
         QCOMPARE(job->images().at(0).comment, QStringLiteral("Corpo"));
-        QCOMPARE(job->images().at(1).path, m_context.imagesFolder + Exam + QStringLiteral("002.jpg"));
+        QCOMPARE(job->images().at(1).path, m_context.folders.images + Exam + QStringLiteral("002.jpg"));
         QVERIFY(job->responsibleBlock());
         QCOMPARE(job->responsibleBlock()->toPlainText().trimmed(), QStringLiteral("Dra. Ana Souza    CRM 1234"));
         QVERIFY(job->signaturePicturePath().isEmpty());
@@ -182,7 +182,7 @@ private Q_SLOTS:
         if (!haveTool(QStringLiteral("pdftotext")))
             QSKIP("pdftotext (poppler-utils) is needed");
         QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, true), int(ExamPrinting::Ok));
-        const QString text = pdfText(m_context.pdfFolder + Exam + QStringLiteral("_01.pdf"));
+        const QString text = pdfText(m_context.folders.pdf + Exam + QStringLiteral("_01.pdf"));
         QVERIFY2(text.contains(QStringLiteral("M. D. S.")), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("MARIA")));
         // Blanks are gaps between placed glyphs in a PDF: four blanks read back
@@ -214,7 +214,7 @@ private Q_SLOTS:
         fillExam(db);
         int signer = m_signer;
         if (byAnother) {
-            QFile::copy(m_context.signaturesFolder + QStringLiteral("ana.png"), m_context.signaturesFolder + QStringLiteral("bia.png"));
+            QFile::copy(m_context.folders.signatures + QStringLiteral("ana.png"), m_context.folders.signatures + QStringLiteral("bia.png"));
             signer = ExamDb::addUser(db, QStringLiteral("bia"), true,
                                      ExamDb::addPhysician(db, QStringLiteral("Dra. Bia"), QStringLiteral("CRM 99"), QStringLiteral("bia.png")));
         }
@@ -224,7 +224,7 @@ private Q_SLOTS:
 
         std::unique_ptr<PrintJob> job = printing.preparePage(Exam, 1, 0, false);
         QVERIFY(job);
-        const QString expected = !isSigned ? QString() : m_context.signaturesFolder + (byAnother ? QStringLiteral("bia.png") : QStringLiteral("ana.png"));
+        const QString expected = !isSigned ? QString() : m_context.folders.signatures + (byAnother ? QStringLiteral("bia.png") : QStringLiteral("ana.png"));
         QCOMPARE(job->signaturePicturePath(), expected);
         QCOMPARE(job->signedByAnotherPathologist(), byAnother);
         // The responsible block stays the responsible physician's.
@@ -233,7 +233,7 @@ private Q_SLOTS:
         if (!haveTool(QStringLiteral("pdfimages")))
             QSKIP("pdfimages (poppler-utils) is needed");
         QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
-        QCOMPARE(pdfImageCount(m_context.pdfFolder + Exam + QStringLiteral("_01.pdf")), isSigned ? 2 : 1);
+        QCOMPARE(pdfImageCount(m_context.folders.pdf + Exam + QStringLiteral("_01.pdf")), isSigned ? 2 : 1);
     }
 
     // A page that cannot be printed fails the run: the other pages are still
@@ -255,9 +255,9 @@ private Q_SLOTS:
         ScriptedMessageService messages;
 
         QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Pdf), int(ExamPrinting::PageFailed));
-        QCOMPARE(QDir(m_context.pdfFolder).entryList(QDir::Files).size(), 3);
+        QCOMPARE(QDir(m_context.folders.pdf).entryList(QDir::Files).size(), 3);
         QCOMPARE(messages.texts().size(), 1);
-        QVERIFY(messages.lastText().startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_context.reportFilesFolder + QStringLiteral("9.lau'")));
+        QVERIFY(messages.lastText().startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_context.folders.reportFiles + QStringLiteral("9.lau'")));
         QVERIFY(messages.lastText().contains(QStringLiteral("- gerar pdf")));
         QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT imprimiu FROM Exame WHERE Número_Exame = ?"), {Exam}).toInt(), 0);
     }
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(printing.Exame_Imprimir(Exam, 0, ExamPrinting::Preview, 0, false), int(ExamPrinting::Ok));
         QCOMPARE(shown, (QList<int>{1, 2, 11}));
         QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull(), !printed);
-        QVERIFY(QDir(m_context.pdfFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(m_context.folders.pdf).entryList(QDir::Files).isEmpty());
     }
 
     // Printers and logos of the user's print settings; choosing a logo option
@@ -360,12 +360,12 @@ private Q_SLOTS:
                                                 "VALUES (1, 1, 1, 1, ?)"),
                              {pdfLogo ? 1 : 0}));
         ExamPrinting::Context context = m_context;
-        context.logoPath = m_context.signaturesFolder + QStringLiteral("ana.png");
+        context.logoPath = m_context.folders.signatures + QStringLiteral("ana.png");
         ExamPrinting printing(db, context);
         ScriptedMessageService messages;
         QVERIFY(printing.setLogoOption(false, userLogo));
         QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
-        QCOMPARE(pdfImageCount(m_context.pdfFolder + Exam + QStringLiteral("_01.pdf")), pictures);
+        QCOMPARE(pdfImageCount(m_context.folders.pdf + Exam + QStringLiteral("_01.pdf")), pictures);
     }
 };
 

@@ -61,8 +61,8 @@ class tst_ExamSigning : public QObject
         c.userLogin = QStringLiteral("usuario%1").arg(userId);
         c.master = master;
         c.clinicId = 1;
-        c.signaturesFolder = m_signatures;
-        c.pdfFolder = m_pdfs;
+        c.folders.signatures = m_signatures;
+        c.folders.pdf = m_pdfs;
         return c;
     }
 

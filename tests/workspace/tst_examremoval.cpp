@@ -38,7 +38,11 @@ WorkspaceFixture::Exam fullExam(const QString &number)
 
 ExamRemoval::Folders folders(const WorkspaceFixture &fixture)
 {
-    return {fixture.imagesFolder(), fixture.uneditedFolder(), fixture.audioFolder()};
+    ExamRemoval::Folders f;
+    f.images = fixture.imagesFolder();
+    f.uneditedImages = fixture.uneditedFolder();
+    f.audio = fixture.audioFolder();
+    return f;
 }
 
 } // namespace

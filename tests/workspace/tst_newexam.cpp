@@ -6,6 +6,7 @@
 #include "patients/PatientRecord.h"
 #include "workspace/NewExam.h"
 #include "TestDatabases.h"
+#include "TestFolders.h"
 #include "WorkspaceFixture.h"
 
 #include <QDir>
@@ -439,7 +440,7 @@ void tst_NewExam::create()
         {QStringLiteral("PATOLOGISTA_RESPONSÁVEL"), QStringLiteral("Dra. Ana Lima")},
         {QStringLiteral("Campo_Inexistente"), QStringLiteral("x")},
     };
-    const NewExam::Folders folders{fixture.imagesFolder(), fixture.folder(), special, typeImages};
+    const NewExam::Folders folders = TestFolders::newExam(fixture.imagesFolder(), fixture.folder(), special, typeImages);
     const NewExam::Created created = NewExam::create(fixture.sharedDb(), number, type, fixture.userId(), values, folders,
                                                      QDate(2025, 3, 20));
     QVERIFY2(created.ok, qPrintable(created.context + created.error.text()));
@@ -503,7 +504,7 @@ void tst_NewExam::createFailureKeepsNothing()
     const int reference = fixture.scalar(QStringLiteral("SELECT MAX(ID_Exame_Tipo_Imagem) FROM Exame_Tipo_Imagem"));
     QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Aplique_Exame_Tipo_Imagem (ID_Exame_Tipo_Imagem, ApliqueXML) VALUES (?, ?)"),
                          {reference, QStringLiteral("<aplique/>")}));
-    const NewExam::Folders folders{fixture.imagesFolder(), fixture.folder(), typeImages, typeImages};
+    const NewExam::Folders folders = TestFolders::newExam(fixture.imagesFolder(), fixture.folder(), typeImages, typeImages);
 
     // The overlay of the reference image cannot be written: the last step
     // fails after the exam row, its stages, pages and image file were made.
@@ -555,7 +556,7 @@ void tst_NewExam::createGoesOnAfterResponsibleFailure()
     QVERIFY(ConnectionHolder::setConnection(fixture.sharedDb().connectionName()));
     QVERIFY(fixture.exec(QStringLiteral("DROP TABLE Exame_Responsável")));
     const QString number = QStringLiteral("770001AP");
-    const NewExam::Folders folders{fixture.imagesFolder(), fixture.folder(), fixture.folder(), fixture.folder()};
+    const NewExam::Folders folders = TestFolders::newExam(fixture.imagesFolder(), fixture.folder(), fixture.folder(), fixture.folder());
     const NewExam::Created created = NewExam::create(fixture.sharedDb(), number, 1, fixture.userId(),
                                                      {{QStringLiteral("Paciente"), QStringLiteral("Ana")}}, folders, QDate(2025, 3, 20));
     QVERIFY2(created.ok, qPrintable(created.context + created.error.text()));

@@ -706,16 +706,16 @@ private:
 DemoClinic::Folders DemoClinic::Folders::fromConfig(const ConfigReader &config)
 {
     Folders f;
-    f.images = withSlash(config.value(QStringLiteral("ImagesFolder")));
-    f.panelLayouts = withSlash(config.value(QStringLiteral("PanelLayoutsFolder")));
-    f.styles = withSlash(config.value(QStringLiteral("StyleKey")));
-    f.reportTemplates = withSlash(config.value(QStringLiteral("ReportPrintTemplatesFolder")));
-    f.reportFiles = withSlash(config.value(QStringLiteral("ReportFilesFolder")));
-    f.pageLayouts = withSlash(config.value(QStringLiteral("PageLayoutsFolder")));
-    f.printLayouts = withSlash(config.value(QStringLiteral("PrintLayoutsXmlFolder")));
-    f.signatures = withSlash(config.value(QStringLiteral("SignaturesFolder")));
-    for (const QString &name : ConfigReader::folderNames()) {
-        const QString folder = withSlash(config.value(name));
+    f.images = withSlash(config.value(ConfigKeys::ImagesFolder));
+    f.panelLayouts = withSlash(config.value(ConfigKeys::PanelLayoutsFolder));
+    f.styles = withSlash(config.value(ConfigKeys::StyleKey));
+    f.reportTemplates = withSlash(config.value(ConfigKeys::ReportPrintTemplatesFolder));
+    f.reportFiles = withSlash(config.value(ConfigKeys::ReportFilesFolder));
+    f.pageLayouts = withSlash(config.value(ConfigKeys::PageLayoutsFolder));
+    f.printLayouts = withSlash(config.value(ConfigKeys::PrintLayoutsXmlFolder));
+    f.signatures = withSlash(config.value(ConfigKeys::SignaturesFolder));
+    for (const ConfigKey &key : ConfigKeys::folders()) {
+        const QString folder = withSlash(config.value(key));
         if (!folder.isEmpty() && folder != f.images && folder != f.panelLayouts)
             f.others << folder;
     }

@@ -34,31 +34,31 @@ QString keyFile(const QString &folder)
 QString folderValue(const QString &folder, const QString &valueName)
 {
     static const QHash<QString, QString> names{
-        {QStringLiteral("HelpFolder"), QStringLiteral("ajuda")},
-        {QStringLiteral("SignaturesFolder"), QStringLiteral("assinaturas")},
-        {QStringLiteral("AudioFolder"), QStringLiteral("audio")},
-        {QStringLiteral("ButtonRegionsFolder"), QStringLiteral("regioes")},
-        {QStringLiteral("SpecialImagesFolder"), QStringLiteral("imagens_especiais")},
-        {QStringLiteral("ExamTypeImagesFolder"), QStringLiteral("imagens_tipo_exame")},
-        {QStringLiteral("ImagesFolder"), QStringLiteral("imagens")},
-        {QStringLiteral("UneditedImagesFolder"), QStringLiteral("imagens_originais")},
-        {QStringLiteral("JpgTempFolder"), QStringLiteral("jpgtemp")},
-        {QStringLiteral("ReportFilesFolder"), QStringLiteral("laudos")},
-        {QStringLiteral("PrintLayoutsXmlFolder"), QStringLiteral("layouts_impressao")},
-        {QStringLiteral("PageLayoutsFolder"), QStringLiteral("layouts_pagina")},
-        {QStringLiteral("MessagesFolder"), QStringLiteral("mensagens")},
-        {QStringLiteral("InternetFolder"), QStringLiteral("internet")},
-        {QStringLiteral("PdfFolder"), QStringLiteral("pdf")},
-        {QStringLiteral("ReportTemplatesFolder"), QStringLiteral("relatorios")},
-        {QStringLiteral("ReportPrintTemplatesFolder"), QStringLiteral("relatorios_impressao")},
-        {QStringLiteral("PanelLayoutsFolder"), QStringLiteral("paineis")},
-        {QStringLiteral("ServerProgramFolder"), QStringLiteral("servidor")},
-        {QStringLiteral("VideoFolder"), QStringLiteral("video")},
-        {QStringLiteral("InterfacePicturesFolder"), QStringLiteral("estilos/Clássico")},
-        {QStringLiteral("AuxiliaryFolder"), QStringLiteral("auxiliar")},
-        {QStringLiteral("SoundsFolder"), QStringLiteral("sons")},
-        {QStringLiteral("ProgramFilesFolder"), QStringLiteral("programas")},
-        {QStringLiteral("StyleKey"), QStringLiteral("estilos")},
+        {ConfigKeys::HelpFolder.text(), QStringLiteral("ajuda")},
+        {ConfigKeys::SignaturesFolder.text(), QStringLiteral("assinaturas")},
+        {ConfigKeys::AudioFolder.text(), QStringLiteral("audio")},
+        {ConfigKeys::ButtonRegionsFolder.text(), QStringLiteral("regioes")},
+        {ConfigKeys::SpecialImagesFolder.text(), QStringLiteral("imagens_especiais")},
+        {ConfigKeys::ExamTypeImagesFolder.text(), QStringLiteral("imagens_tipo_exame")},
+        {ConfigKeys::ImagesFolder.text(), QStringLiteral("imagens")},
+        {ConfigKeys::UneditedImagesFolder.text(), QStringLiteral("imagens_originais")},
+        {ConfigKeys::JpgTempFolder.text(), QStringLiteral("jpgtemp")},
+        {ConfigKeys::ReportFilesFolder.text(), QStringLiteral("laudos")},
+        {ConfigKeys::PrintLayoutsXmlFolder.text(), QStringLiteral("layouts_impressao")},
+        {ConfigKeys::PageLayoutsFolder.text(), QStringLiteral("layouts_pagina")},
+        {ConfigKeys::MessagesFolder.text(), QStringLiteral("mensagens")},
+        {ConfigKeys::InternetFolder.text(), QStringLiteral("internet")},
+        {ConfigKeys::PdfFolder.text(), QStringLiteral("pdf")},
+        {ConfigKeys::ReportTemplatesFolder.text(), QStringLiteral("relatorios")},
+        {ConfigKeys::ReportPrintTemplatesFolder.text(), QStringLiteral("relatorios_impressao")},
+        {ConfigKeys::PanelLayoutsFolder.text(), QStringLiteral("paineis")},
+        {ConfigKeys::ServerProgramFolder.text(), QStringLiteral("servidor")},
+        {ConfigKeys::VideoFolder.text(), QStringLiteral("video")},
+        {ConfigKeys::InterfacePicturesFolder.text(), QStringLiteral("estilos/Clássico")},
+        {ConfigKeys::AuxiliaryFolder.text(), QStringLiteral("auxiliar")},
+        {ConfigKeys::SoundsFolder.text(), QStringLiteral("sons")},
+        {ConfigKeys::ProgramFilesFolder.text(), QStringLiteral("programas")},
+        {ConfigKeys::StyleKey.text(), QStringLiteral("estilos")},
     };
     QString sub = names.value(valueName);
     if (sub.isEmpty()) {
@@ -115,16 +115,15 @@ bool write(const QString &folder, QString *error, QStringList *written)
     if (!QFileInfo::exists(ini)) {
         QSettings settings(ini, QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("Vellumar"));
-        settings.setValue(QStringLiteral("MainConnectionString"),
-                          QStringLiteral("Provider=SQLite;Data Source=%1/clinica.db").arg(root));
-        settings.setValue(QStringLiteral("LocalConnectionString"),
-                          QStringLiteral("Provider=SQLite;Data Source=%1/local.db").arg(root));
-        for (const QString &name : ConfigReader::folderNames())
-            settings.setValue(name, folderValue(root, name));
-        settings.setValue(QStringLiteral("StyleKey"), folderValue(root, QStringLiteral("StyleKey")));
-        settings.setValue(QStringLiteral("SessionLoginText"), QStringLiteral("Vellumar"));
-        settings.setValue(QStringLiteral("SessionLoginNumber"), 1);
-        settings.setValue(QStringLiteral("SecretKeyFile"), key);
+        namespace K = ConfigKeys;
+        settings.setValue(K::MainConnectionString.text(), QStringLiteral("Provider=SQLite;Data Source=%1/clinica.db").arg(root));
+        settings.setValue(K::LocalConnectionString.text(), QStringLiteral("Provider=SQLite;Data Source=%1/local.db").arg(root));
+        for (const ConfigKey &folder : K::folders())
+            settings.setValue(folder.text(), folderValue(root, folder.text()));
+        settings.setValue(K::StyleKey.text(), folderValue(root, K::StyleKey.text()));
+        settings.setValue(K::SessionLoginText.text(), QStringLiteral("Vellumar"));
+        settings.setValue(K::SessionLoginNumber.text(), 1);
+        settings.setValue(K::SecretKeyFile.text(), key);
         settings.endGroup();
         settings.sync();
         if (settings.status() != QSettings::NoError) {

@@ -114,8 +114,8 @@ StartupSequence::Outcome StartupSequence::run()
                        Attention);
         return end(QStringLiteral("config"));
     }
-    session.sqlServerDialect = ConnectionString(m_config.value(QStringLiteral("MainConnectionString"))).isServerDialect();
-    session.programFilesFolder = m_config.value(QStringLiteral("ProgramFilesFolder"));
+    session.sqlServerDialect = ConnectionString(m_config.value(ConfigKeys::MainConnectionString)).isServerDialect();
+    session.programFilesFolder = m_config.value(ConfigKeys::ProgramFilesFolder);
 
     if (checkForUpdate()) {
         end(QStringLiteral("update"));
@@ -127,7 +127,7 @@ StartupSequence::Outcome StartupSequence::run()
     if (!openLocal())
         return end(QStringLiteral("local database"));
 
-    if (!m_config.loadStyle(m_config.value(QStringLiteral("StyleKey")), m_host.styleName)) {
+    if (!m_config.loadStyle(m_config.value(ConfigKeys::StyleKey), m_host.styleName)) {
         Messages::show(m_config.lastErrorText() + QStringLiteral(" - ") + QString::number(m_config.lastErrorNumber()),
                        Attention);
         return end(QStringLiteral("style"));
@@ -172,7 +172,7 @@ StartupSequence::Outcome StartupSequence::run()
 
 bool StartupSequence::checkForUpdate()
 {
-    const QString server = m_config.value(QStringLiteral("ServerProgramFolder"));
+    const QString server = m_config.value(ConfigKeys::ServerProgramFolder);
     if (server.isEmpty())
         return false;
     const QString updaterFolder = server + QStringLiteral("Util/");
@@ -194,7 +194,7 @@ bool StartupSequence::checkForUpdate()
 
 bool StartupSequence::openShared()
 {
-    const ConnectionString connection(m_config.value(QStringLiteral("MainConnectionString")));
+    const ConnectionString connection(m_config.value(ConfigKeys::MainConnectionString));
     Database::Error error;
     // Only the shared database is retried: a server may still be starting.
     for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -209,7 +209,7 @@ bool StartupSequence::openShared()
 
 bool StartupSequence::openLocal()
 {
-    const ConnectionString connection(m_config.value(QStringLiteral("LocalConnectionString")));
+    const ConnectionString connection(m_config.value(ConfigKeys::LocalConnectionString));
     Database::Error error;
     if (DataEnvironment::instance().openLocal(connection, &error))
         return true;
@@ -239,7 +239,7 @@ bool StartupSequence::loginWorkstation()
         }
         return false;
     }
-    const QString text = m_config.value(QStringLiteral("SessionLoginText"));
+    const QString text = m_config.value(ConfigKeys::SessionLoginText);
     const int number = m_config.sessionLoginNumber();
 
     session.workstationName = session.workstationAddress;

@@ -8,6 +8,7 @@
 #include "app/startup/DisplaySettings.h"
 #include "app/startup/LoginUsers.h"
 #include "app/startup/ServerSession.h"
+#include "app/WindowDragHandle.h"
 #include "app/Version.h"
 #include "components/datalibrary/DataEnvironment.h"
 
@@ -118,7 +119,7 @@ void frmAbout::buildControls()
     m_dragHandle->setCursor(Qt::SizeAllCursor);
     m_dragHandle->setFixedSize(24, 24);
     m_dragHandle->setScaledContents(true);
-    m_dragHandle->installEventFilter(this);
+    new WindowDragHandle(m_dragHandle, this);
 
     connect(lstUsuarios, &QListWidget::currentTextChanged, txtUsuario, &QLineEdit::setText);
     connect(lstUsuarios, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { txtUsuario->setText(item->text()); });
@@ -161,7 +162,7 @@ void frmAbout::fillTexts()
     SettingsStore store;
     m_dragHandle->setVisible(!DisplaySettings(store).atlas());
     // The news page is a local page of the help folder; without it the box stays hidden.
-    const QString news = ConfigReader::current().value(QStringLiteral("HelpFolder")) + QStringLiteral("novidades.htm");
+    const QString news = ConfigReader::current().value(ConfigKeys::HelpFolder) + QStringLiteral("novidades.htm");
     if (QFileInfo::exists(news)) {
         m_news->setSource(QUrl::fromLocalFile(news));
         m_news->show();
@@ -172,7 +173,7 @@ void frmAbout::fillTexts()
 
 void frmAbout::loadBackground()
 {
-    const QString pictures = ConfigReader::current().value(QStringLiteral("InterfacePicturesFolder"));
+    const QString pictures = ConfigReader::current().value(ConfigKeys::InterfacePicturesFolder);
     const QPixmap background(pictures + m_layout.pictureName(QStringLiteral("Entrada")));
     if (!background.isNull())
         m_background->setPixmap(background);
@@ -272,7 +273,7 @@ void frmAbout::chooseStyle(int index)
     if (style.isEmpty())
         return;
     ConfigReader &config = ConfigReader::current();
-    if (!config.loadStyle(config.value(QStringLiteral("StyleKey")), style)) {
+    if (!config.loadStyle(config.value(ConfigKeys::StyleKey), style)) {
         Messages::show(config.lastErrorText() + QStringLiteral(" - ") + QString::number(config.lastErrorNumber()),
                        QStringLiteral("Atenção!"));
         return;
@@ -329,7 +330,7 @@ bool frmAbout::frmPrincipal_Carregar()
     const Session &session = Session::current();
     const ConfigReader &config = ConfigReader::current();
     ServerSession server(QSqlDatabase::database(DataEnvironment::instance().sharedConnectionName(), false));
-    if (server.login(session.workstationName, session.currentUserLogin, config.value(QStringLiteral("SessionLoginText")),
+    if (server.login(session.workstationName, session.currentUserLogin, config.value(ConfigKeys::SessionLoginText),
                      config.sessionLoginNumber())
         != ServerSession::LoginResult::Accepted) {
         server.logout(session.workstationName);
@@ -347,22 +348,6 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
         const int style = lblEstilo.indexOf(qobject_cast<QLabel *>(watched));
         if (style >= 0) {
             chooseStyle(style);
-            return true;
-        }
-    }
-    if (watched == m_dragHandle) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-            m_dragging = true;
-            m_dragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove && m_dragging) {
-            move(mouse->globalPosition().toPoint() - m_dragOffset);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_dragging = false;
             return true;
         }
     }

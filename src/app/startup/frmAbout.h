@@ -63,8 +63,6 @@ private:
     ScreenLayout m_layout;
     int m_exitCode = 0;
     QString m_timerTag;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 
     QLabel *m_background = nullptr;
     QLabel *m_dragHandle = nullptr;

@@ -50,7 +50,7 @@ bool loadConfig(const QStringList &args, ConfigReader *config, QTextStream &err)
 
 bool openShared(const ConfigReader &config, const QString &connectionName, QTextStream &err)
 {
-    const ConnectionString connection(config.value(QStringLiteral("MainConnectionString")));
+    const ConnectionString connection(config.value(ConfigKeys::MainConnectionString));
     Database::Error error;
     if (Database::open(connectionName, connection, &error))
         return true;

@@ -1,6 +1,7 @@
 #include "main/admin/AdminCommand.h"
 
 #include "app/BasVellumar.h"
+#include "app/ClinicFolders.h"
 #include "app/ConfigReader.h"
 #include "app/MessageService.h"
 #include "data/Database.h"
@@ -14,11 +15,6 @@ namespace {
 
 const QString kConnection = QStringLiteral("admin-print-pdf");
 const char *const kUsage = "usage: vellumar-admin print-pdf EXAM [--page N] [--out FOLDER] [--clinic ID] [--config FILE]\n";
-
-QString folderValue(const ConfigReader &config, const QString &name)
-{
-    return config.value(name);
-}
 
 int printPdf(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -78,18 +74,13 @@ int printPdf(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         ExamPrinting::Context context;
         context.clinicId = clinic;
-        context.pdfFolder = folderValue(config, QStringLiteral("PdfFolder"));
-        context.pageLayoutsFolder = folderValue(config, QStringLiteral("PageLayoutsFolder"));
-        context.reportFilesFolder = folderValue(config, QStringLiteral("ReportFilesFolder"));
-        context.reportTemplatesFolder = folderValue(config, QStringLiteral("ReportPrintTemplatesFolder"));
-        context.imagesFolder = folderValue(config, QStringLiteral("ImagesFolder"));
-        context.signaturesFolder = folderValue(config, QStringLiteral("SignaturesFolder"));
+        context.folders = ClinicFolders::fromConfig(config);
         if (!outFolder.isEmpty()) {
-            context.pdfFolder = QDir(outFolder).absolutePath();
-            if (!context.pdfFolder.endsWith(QLatin1Char('/')))
-                context.pdfFolder += QLatin1Char('/');
+            context.folders.pdf = QDir(outFolder).absolutePath();
+            if (!context.folders.pdf.endsWith(QLatin1Char('/')))
+                context.folders.pdf += QLatin1Char('/');
         }
-        if (context.pdfFolder.isEmpty()) {
+        if (context.folders.pdf.isEmpty()) {
             err << "no PdfFolder in the configuration; give --out FOLDER\n";
             Database::close(kConnection);
             return 1;

@@ -37,12 +37,12 @@ int initDb(const QStringList &args, QTextStream &out, QTextStream &err)
     ConfigReader config;
     if (!AdminSupport::loadConfig(args, &config, err))
         return 1;
-    const struct { const char *key; SchemaTarget target; const char *label; } targets[] = {
-        {"MainConnectionString", SchemaTarget::Shared, "shared"},
-        {"LocalConnectionString", SchemaTarget::Local, "local"},
+    const struct { ConfigKey key; SchemaTarget target; const char *label; } targets[] = {
+        {ConfigKeys::MainConnectionString, SchemaTarget::Shared, "shared"},
+        {ConfigKeys::LocalConnectionString, SchemaTarget::Local, "local"},
     };
     for (const auto &t : targets) {
-        const ConnectionString connection(config.value(QString::fromLatin1(t.key)));
+        const ConnectionString connection(config.value(t.key));
         if (connection.toString().isEmpty())
             continue;
         Database::Error error;

@@ -37,7 +37,7 @@ QString ExamFrameSink::stillTarget()
         Messages::warn(QStringLiteral("O exame já está assinado, portanto não será possível modificá-lo"));
         return {};
     }
-    ExamPages pages(m_db, {exam, m_context.userId, m_context.imagesFolder, m_context.localVideoFolder});
+    ExamPages pages(m_db, {exam, m_context.userId, m_context.folders});
     QString target;
     const QString tag = m_activeTag ? m_activeTag() : QString();
     const QString oldPath = ImageTagField(tag, QStringLiteral("PATH"));
@@ -58,7 +58,7 @@ QString ExamFrameSink::stillTarget()
             // A name of this exam is kept; another exam's pattern gets a fresh name.
             const QString oldName = ExamPages::storedName(oldPath);
             if (oldName.startsWith(exam, Qt::CaseInsensitive) && BasVellumar::IsValidPlainName(exam))
-                target = m_context.imagesFolder + BasVellumar::FileBaseName(oldName) + QStringLiteral(".jpg");
+                target = m_context.folders.images + BasVellumar::FileBaseName(oldName) + QStringLiteral(".jpg");
         }
     }
     if (target.isEmpty())
@@ -145,8 +145,7 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
                 return std::nullopt;
             page = old->pageId;
         } else {
-            ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.imagesFolder,
-                                   m_context.localVideoFolder});
+            ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.folders});
             page = pages.Retorna_Id_Pagina_Geral();
             if (page <= 0)
                 return std::nullopt;
@@ -162,11 +161,11 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
 
     // Files of the replaced image go only after its rows are gone.
     if (!oldOriginal.isEmpty())
-        ImageFiles::removeFile(m_context.uneditedImagesFolder + oldOriginal);
+        ImageFiles::removeFile(m_context.folders.uneditedImages + oldOriginal);
     if (old && !sameName)
-        ImageFiles::removeFile(m_context.imagesFolder + oldName);
+        ImageFiles::removeFile(m_context.folders.images + oldName);
     if (sameName && !video)
-        ImageFiles::removeFile(m_context.localVideoFolder + BasVellumar::FileBaseName(name) + QStringLiteral(".avi"));
+        ImageFiles::removeFile(m_context.folders.localVideo + BasVellumar::FileBaseName(name) + QStringLiteral(".avi"));
 
     stored.tag = BasVellumar::BuildImageTag(stored.fullPath, stored.id, false, video, crop, QString());
     return stored;

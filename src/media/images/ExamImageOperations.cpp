@@ -52,17 +52,11 @@ const QHash<QString, QString> &discFields()
 
 ExamImageOperations::Context ExamImageOperations::Context::fromSession(const QString &examNumber, bool examSigned)
 {
-    const ConfigReader &config = ConfigReader::current();
     Context context;
     context.examNumber = examNumber;
     context.examSigned = examSigned;
     context.userId = Session::current().currentUserId;
-    context.imagesFolder = config.value(QStringLiteral("ImagesFolder"));
-    context.uneditedImagesFolder = config.value(QStringLiteral("UneditedImagesFolder"));
-    context.videoFolder = config.value(QStringLiteral("VideoFolder"));
-    context.localVideoFolder = Session::current().localVideoFolder;
-    if (context.localVideoFolder.isEmpty())
-        context.localVideoFolder = config.value(QStringLiteral("LocalVideoFolder"));
+    context.folders = ClinicFolders::current();
     context.permission = [](const QString &item) { return Permissions::Verifica_Permissão(item); };
     return context;
 }
@@ -120,7 +114,7 @@ bool ExamImageOperations::requirePermission(const QString &item, int refusalText
 
 bool ExamImageOperations::nameTaken(const QString &name) const
 {
-    if (QFileInfo::exists(m_context.imagesFolder + name))
+    if (QFileInfo::exists(m_context.folders.images + name))
         return true;
     const SqlDialect dialect = Database::dialectOf(m_db);
     QSqlQuery rows(m_db);
@@ -265,7 +259,7 @@ ExamImageOperations::insertCopy(const QString &activeTag, const QString &source,
         Messages::warn(st(4840));
         return std::nullopt;
     }
-    if (!copyInto(source, m_context.imagesFolder + name))
+    if (!copyInto(source, m_context.folders.images + name))
         return std::nullopt;
     return store(activeTag, old, name, options);
 }
@@ -290,7 +284,7 @@ ExamImageOperations::insertPicture(const QString &activeTag, const QImage &pictu
     }
     QString error;
     int number = 0;
-    if (!StillFile::write(picture, m_context.imagesFolder + name, QStringLiteral("JPG"), &error, &number)) {
+    if (!StillFile::write(picture, m_context.folders.images + name, QStringLiteral("JPG"), &error, &number)) {
         Messages::error(QStringLiteral("Ao salvar a imagem da área de trasferência, ocorreu o seguinte erro:"), number,
                         error);
         return std::nullopt;
@@ -332,8 +326,7 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
                       QStringLiteral("Ao atualizar no banco de dados a imagem '%1', ocorreu o seguinte erro:").arg(name)))
             return std::nullopt;
     } else {
-        ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.imagesFolder,
-                               m_context.localVideoFolder});
+        ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.folders});
         const qint64 general = pages.Retorna_Id_Pagina_Geral();
         if (general <= 0)
             return std::nullopt;
@@ -360,18 +353,18 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
     }
     // The discarded original copy goes only now that no row names it.
     if (!oldOriginal.isEmpty() && oldOriginal != options.originalName)
-        ImageFiles::removeFile(m_context.uneditedImagesFolder + oldOriginal);
+        ImageFiles::removeFile(m_context.folders.uneditedImages + oldOriginal);
 
     Inserted inserted;
     inserted.id = id;
     inserted.name = name;
-    inserted.fullPath = m_context.imagesFolder + name;
+    inserted.fullPath = m_context.folders.images + name;
     inserted.replaced = old.has_value();
     if (old)
         inserted.replacedPath = ImageTagField(activeTag, QStringLiteral("PATH"));
     inserted.tag = BasVellumar::BuildImageTag(
         inserted.fullPath, id, !options.overlayXml.isEmpty(), false, QString(),
-        options.originalName.isEmpty() ? QString() : m_context.uneditedImagesFolder + options.originalName);
+        options.originalName.isEmpty() ? QString() : m_context.folders.uneditedImages + options.originalName);
     return inserted;
 }
 
@@ -418,7 +411,7 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
     const qint64 id = ImageTagField(tag, QStringLiteral("ID")).toLongLong();
     const QString name = ExamPages::storedName(path);
     const QString base = BasVellumar::FileBaseName(name);
-    const QString clip = m_context.localVideoFolder + base + QStringLiteral(".avi");
+    const QString clip = m_context.folders.localVideo + base + QStringLiteral(".avi");
 
     if (tagFlag(tag, "VIDEO")) {
         ImageFiles::Rows rows(m_db);
@@ -436,7 +429,7 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
             return false;
         }
         if (!QFileInfo::exists(clip)) {
-            if (!m_context.videoFolder.isEmpty() && QFileInfo::exists(m_context.videoFolder + base + QStringLiteral(".avi"))) {
+            if (!m_context.folders.video.isEmpty() && QFileInfo::exists(m_context.folders.video + base + QStringLiteral(".avi"))) {
                 Messages::warn(QStringLiteral("O vídeo '%1.avi' já foi encaminhado para o arquivo morto, portanto não será "
                                               "possível remove-lo.")
                                    .arg(base));
@@ -521,9 +514,9 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
 
     // The rows are gone: now the files. The image is the one in ImagesFolder,
     // never a copy on a backup disc the tag may point to.
-    QStringList files{m_context.imagesFolder + name, clip};
+    QStringList files{m_context.folders.images + name, clip};
     if (!original.isEmpty())
-        files << m_context.uneditedImagesFolder + original;
+        files << m_context.folders.uneditedImages + original;
     for (const QString &file : std::as_const(files))
         if (!ImageFiles::removeFile(file))
             break;
@@ -542,10 +535,10 @@ QString ExamImageOperations::exportSource(const QString &tag)
     }
     if (tagFlag(tag, "VIDEO")) {
         const QString base = BasVellumar::FileBaseName(path);
-        const QString local = m_context.localVideoFolder + base + QStringLiteral(".avi");
+        const QString local = m_context.folders.localVideo + base + QStringLiteral(".avi");
         if (QFileInfo::exists(local))
             return local;
-        const QString archive = m_context.videoFolder + base + QStringLiteral(".avi");
+        const QString archive = m_context.folders.video + base + QStringLiteral(".avi");
         if (QFileInfo::exists(archive))
             return archive;
         Messages::warn(QStringLiteral("O arquivo '%1' não foi localizado.").arg(archive));
@@ -594,9 +587,9 @@ QStringList ExamImageOperations::saveToFolder(const QList<Slot> &items, const QS
         QString source = ImageTagField(tag, QStringLiteral("PATH"));
         if (tagFlag(tag, "VIDEO")) {
             const QString base = BasVellumar::FileBaseName(source);
-            source = m_context.localVideoFolder + base + QStringLiteral(".avi");
+            source = m_context.folders.localVideo + base + QStringLiteral(".avi");
             if (!QFileInfo::exists(source))
-                source = m_context.videoFolder + base + QStringLiteral(".avi");
+                source = m_context.folders.video + base + QStringLiteral(".avi");
         }
         if (!QFileInfo::exists(source)) {
             if (i + 1 < chosen.size()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include <QImage>
 #include <QList>
 #include <QSqlDatabase>
@@ -30,10 +32,7 @@ public:
         QString examNumber;             // empty: no exam selected
         bool examSigned = false;
         int userId = 0;
-        QString imagesFolder;           // each folder ends with '/'
-        QString uneditedImagesFolder;
-        QString localVideoFolder;
-        QString videoFolder;
+        ClinicFolders folders;          // images, unedited images, local and shared video
         // The session profile's permission item (0 none, 1 view, 2 full).
         std::function<int(const QString &item)> permission;
 

@@ -200,7 +200,7 @@ void frmImagem::Inserir()
     const ExamImageOperations::Context &context = m_images->context();
     FileRequest request;
     request.kind = FileRequest::Open;
-    request.folder = storedFolder(kInsertSection, context.imagesFolder);
+    request.folder = storedFolder(kInsertSection, context.folders.images);
     request.fileName = QStringLiteral("*.jpg");
     request.defaultSuffix = QStringLiteral("jpg");
     request.filter = kJpgFilter;
@@ -231,7 +231,7 @@ void frmImagem::SalvarComo()
         return;
     FileRequest request;
     request.kind = FileRequest::Save;
-    request.folder = storedFolder(kSaveAsSection, m_images->context().imagesFolder);
+    request.folder = storedFolder(kSaveAsSection, m_images->context().folders.images);
     request.fileName = QFileInfo(source).fileName();
     request.defaultSuffix = QStringLiteral("jpg");
     request.filter = kJpgFilter;

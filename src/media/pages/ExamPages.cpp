@@ -337,7 +337,7 @@ QString ExamPages::Nome_Imagem_Laudo() const
 
     // Files are matched by exact shape, never through a pattern built from data.
     QSet<QString> taken;
-    const QStringList files = QDir(m_context.imagesFolder).entryList(QDir::Files);
+    const QStringList files = QDir(m_context.folders.images).entryList(QDir::Files);
     for (const QString &file : files) {
         if (file.size() == prefix.size() + 3 + extension.size() && file.startsWith(prefix, Qt::CaseInsensitive)
             && file.endsWith(extension, Qt::CaseInsensitive))
@@ -365,10 +365,10 @@ QString ExamPages::Nome_Imagem_Laudo() const
         const QString digits = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
         if (taken.contains(digits))
             continue;
-        if (!m_context.localVideoFolder.isEmpty()
-            && QFileInfo::exists(m_context.localVideoFolder + prefix + digits + QStringLiteral(".avi")))
+        if (!m_context.folders.localVideo.isEmpty()
+            && QFileInfo::exists(m_context.folders.localVideo + prefix + digits + QStringLiteral(".avi")))
             continue;
-        return m_context.imagesFolder + prefix + digits + extension;
+        return m_context.folders.images + prefix + digits + extension;
     }
     return {};
 }

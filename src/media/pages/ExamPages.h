@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,8 +19,7 @@ public:
     struct Context {
         QString examNumber;
         int userId = 0;
-        QString imagesFolder;       // ends with '/'
-        QString localVideoFolder;   // ends with '/'
+        ClinicFolders folders;      // images and local video
     };
 
     // A thumbnail of the image strip: the image id and the full path of its tag.

@@ -57,7 +57,7 @@ void ExamPageCanvas::setDiscPrompt(ExamStripImages::DiscPrompt prompt)
 
 ExamPages::Context ExamPageCanvas::context() const
 {
-    return {m_exam, m_setup.userId, m_setup.folders.images, m_setup.localVideoFolder};
+    return {m_exam, m_setup.userId, m_setup.folders};
 }
 
 bool ExamPageCanvas::openExam(const QString &examNumber, bool examSigned, bool mayChangeAfterSigning)

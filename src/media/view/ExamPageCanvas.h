@@ -22,8 +22,7 @@ class ExamPageCanvas : public QObject
 public:
     struct Setup {
         QSqlDatabase db;
-        ExamStripImages::Folders folders;
-        QString localVideoFolder;
+        ClinicFolders folders;
         int userId = 0;
         int resolutionType = 1;
         int stripSize = 0;

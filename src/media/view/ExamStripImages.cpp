@@ -114,7 +114,7 @@ bool build(const QSqlDatabase &db, const QString &examNumber, const Folders &fol
         const QString tagPath = chosen == placeholder ? expected : chosen;
         QString originalTag;
         if (!originalName.isEmpty()) {
-            const QString original = folders.unedited + originalName;
+            const QString original = folders.uneditedImages + originalName;
             originalTag = exists(original) ? original : placeholder;
         }
         const QString overlay = overlayText(images.value(5).toString());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -13,11 +15,8 @@
 // in the folder chosen then.
 namespace ExamStripImages {
 
-struct Folders {
-    QString images;              // ImagesFolder
-    QString unedited;            // UneditedImagesFolder
-    QString interfacePictures;   // InterfacePicturesFolder
-};
+// Images, unedited images and the style's pictures.
+using Folders = ClinicFolders;
 
 // What the backup-disc prompt is told.
 struct BackupDisc {

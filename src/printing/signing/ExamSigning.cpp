@@ -64,8 +64,7 @@ ExamSigning::Context ExamSigning::sessionContext()
     c.userLogin = session.currentUserLogin;
     c.master = session.userIsMaster;
     c.clinicId = session.currentClinicId;
-    c.signaturesFolder = ConfigReader::current().value(QStringLiteral("SignaturesFolder"));
-    c.pdfFolder = ConfigReader::current().value(QStringLiteral("PdfFolder"));
+    c.folders = ClinicFolders::current();
     return c;
 }
 
@@ -109,7 +108,7 @@ bool ExamSigning::ImagemdaAssinaturaOK(int userId)
         return true;
     // A stored name that is not a plain file name never reaches the file system.
     if (!picture.contains(QLatin1Char('/')) && !picture.contains(QLatin1Char('\\')) && picture != QLatin1String("..")
-        && QFile::exists(m_context.signaturesFolder + picture))
+        && QFile::exists(m_context.folders.signatures + picture))
         return true;
     Messages::show(QStringLiteral("O arquivo de assinatura eletrônica '") + picture + QStringLiteral("' do médico responsável '")
                        + q.value(0).toString()
@@ -205,10 +204,10 @@ bool ExamSigning::isPagePdfOf(const QString &fileName, const QString &examNumber
 
 bool ExamSigning::deletePagePdfs(const QString &examNumber)
 {
-    if (m_context.pdfFolder.isEmpty())
+    if (m_context.folders.pdf.isEmpty())
         return true;
     bool ok = true;
-    const QDir folder(m_context.pdfFolder);
+    const QDir folder(m_context.folders.pdf);
     // Every entry is compared by its whole name; no pattern is built from the number.
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
         if (!isPagePdfOf(name, examNumber))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include "printing/PdfDigitalSignature.h"
 
 #include <QSqlDatabase>
@@ -32,8 +34,7 @@ public:
         QString userLogin;
         bool master = false;
         int clinicId = 0;
-        QString signaturesFolder;   // ends with '/'
-        QString pdfFolder;          // ends with '/'
+        ClinicFolders folders;      // signatures and PDFs
     };
 
     // What the main window does around a signing; every hook may stay unset.

@@ -43,7 +43,7 @@ QHash<int, frmEtapas::StageWindowMaker> &makers()
 // The sound icon of the style, or a drawn one when the style has none.
 QIcon soundIcon(bool present)
 {
-    const QString file = ConfigReader::current().value(QStringLiteral("InterfacePicturesFolder"))
+    const QString file = ConfigReader::current().value(ConfigKeys::InterfacePicturesFolder)
                          + (present ? QStringLiteral("ico_som.bmp") : QStringLiteral("ico_som2.bmp"));
     if (QFileInfo::exists(file))
         return QIcon(file);
@@ -214,7 +214,7 @@ bool frmEtapas::Iniciar(const QString &examNumber, int initialStageId)
     if (m_list->count() == 0)
         return false;
 
-    const QString audio = ConfigReader::current().value(QStringLiteral("AudioFolder")) + m_examNumber + QStringLiteral(".wav");
+    const QString audio = ConfigReader::current().value(ConfigKeys::AudioFolder) + m_examNumber + QStringLiteral(".wav");
     m_hasSound = QFileInfo::exists(audio);
     m_audio->setIcon(soundIcon(m_hasSound));
 

@@ -50,7 +50,7 @@ const QStringList kOwnKeys{QStringLiteral("IDENTAR_MAIS"), QStringLiteral("IDENT
 
 QIcon padlockIcon(int digit)
 {
-    const QString file = ConfigReader::current().value(QStringLiteral("InterfacePicturesFolder"))
+    const QString file = ConfigReader::current().value(ConfigKeys::InterfacePicturesFolder)
                          + QStringLiteral("cadeado%1.gif").arg(digit);
     if (QFileInfo::exists(file))
         return QIcon(file);

@@ -86,17 +86,9 @@ FrameSink *ExamMediaArea::Host::examSink()
 
 ExamMediaArea::Setup ExamMediaArea::Setup::fromSession(const QSqlDatabase &db)
 {
-    const ConfigReader &config = ConfigReader::current();
     Setup s;
     s.db = db;
-    s.folders = {config.value(QStringLiteral("ImagesFolder")), config.value(QStringLiteral("UneditedImagesFolder")),
-                 config.value(QStringLiteral("InterfacePicturesFolder"))};
-    s.localVideoFolder = Session::current().localVideoFolder;
-    if (s.localVideoFolder.isEmpty())
-        s.localVideoFolder = config.value(QStringLiteral("LocalVideoFolder"));
-    s.videoFolder = config.value(QStringLiteral("VideoFolder"));
-    s.pageLayoutsFolder = config.value(QStringLiteral("PageLayoutsFolder"));
-    s.printLayoutsXmlFolder = config.value(QStringLiteral("PrintLayoutsXmlFolder"));
+    s.folders = ClinicFolders::current();
     s.printing = ExamPrinting::sessionContext();
     s.signing = ExamSigning::sessionContext();
     return s;
@@ -162,7 +154,7 @@ ExamPageCanvas::Setup ExamMediaArea::canvasSetup() const
     ExamPageCanvas::Setup canvas;
     canvas.db = m_setup.db;
     canvas.folders = m_setup.folders;
-    canvas.localVideoFolder = m_setup.localVideoFolder;
+    canvas.folders.localVideo = m_setup.folders.localVideo;
     canvas.userId = m_setup.signing.userId;
     canvas.resolutionType = m_setup.resolutionType;
     canvas.stripSize = m_stripSize;
@@ -209,7 +201,7 @@ void ExamMediaArea::setPasswordPrompt(PdfDigitalSignature::PasswordPrompt prompt
 void ExamMediaArea::startCanvas()
 {
     const QString style = m_settings->text(SettingKeys::DisplayStyle);
-    const QString collectionPath = m_setup.printLayoutsXmlFolder + PrintLayoutCollection::fileName();
+    const QString collectionPath = m_setup.folders.printLayoutsXml + PrintLayoutCollection::fileName();
     QString collection;
     if (QFile::exists(collectionPath))
         collection = PrintLayoutCollection::collectionText(collectionPath);
@@ -243,7 +235,7 @@ void ExamMediaArea::buildReportTab()
     m_reportTab = new QWidget;
     m_reportTab->setObjectName(QStringLiteral("ExamReportTab"));
     m_view = new ReportView(m_reportTab);
-    m_view->setLayoutsFolder(m_setup.pageLayoutsFolder);
+    m_view->setLayoutsFolder(m_setup.folders.pageLayouts);
     m_view->attach(m_laudo);
     m_pdfButton = new QToolButton(m_reportTab);
     m_pdfButton->setObjectName(QStringLiteral("cmdLaudo_PDF"));
@@ -340,10 +332,10 @@ ExamImageOperations::Context ExamMediaArea::imageContext() const
     c.examNumber = m_exam;
     c.examSigned = m_signed;
     c.userId = m_setup.signing.userId;
-    c.imagesFolder = m_setup.folders.images;
-    c.uneditedImagesFolder = m_setup.folders.unedited;
-    c.localVideoFolder = m_setup.localVideoFolder;
-    c.videoFolder = m_setup.videoFolder;
+    c.folders.images = m_setup.folders.images;
+    c.folders.uneditedImages = m_setup.folders.uneditedImages;
+    c.folders.localVideo = m_setup.folders.localVideo;
+    c.folders.video = m_setup.folders.video;
     c.permission = [this](const QString &item) { return permission(item); };
     return c;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ClinicFolders.h"
+
 #include "media/images/ExamImageOperations.h"
 #include "media/images/frmImagem.h"
 #include "media/view/ExamPageCanvas.h"
@@ -42,11 +44,7 @@ public:
     struct Setup {
         QSqlDatabase db;
         SettingsStore *settings = nullptr;      // not owned; nullptr: the user's store
-        ExamStripImages::Folders folders;       // images, unedited, interface pictures
-        QString localVideoFolder;
-        QString videoFolder;
-        QString pageLayoutsFolder;
-        QString printLayoutsXmlFolder;
+        ClinicFolders folders;
         int resolutionType = 1;                 // the workstation's screen-layout type
         ExamPrinting::Context printing;
         ExamSigning::Context signing;

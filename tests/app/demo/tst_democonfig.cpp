@@ -21,23 +21,23 @@ private Q_SLOTS:
 
         ConfigReader config;
         QVERIFY2(config.load(DemoConfig::iniFile(dir)), qPrintable(config.lastErrorText()));
-        QCOMPARE(config.value(QStringLiteral("MainConnectionString")), QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/clinica.db"));
-        QCOMPARE(config.value(QStringLiteral("LocalConnectionString")), QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/local.db"));
+        QCOMPARE(config.value(ConfigKeys::MainConnectionString), QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/clinica.db"));
+        QCOMPARE(config.value(ConfigKeys::LocalConnectionString), QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/local.db"));
         QStringList folders;
-        for (const QString &name : ConfigReader::folderNames()) {
-            const QString folder = config.value(name);
-            QVERIFY2(folder.startsWith(dir + QLatin1Char('/')) && folder.endsWith(QLatin1Char('/')), qPrintable(name + QLatin1Char('=') + folder));
+        for (const ConfigKey &key : ConfigKeys::folders()) {
+            const QString folder = config.value(key);
+            QVERIFY2(folder.startsWith(dir + QLatin1Char('/')) && folder.endsWith(QLatin1Char('/')), qPrintable(key.text() + QLatin1Char('=') + folder));
             folders << folder;
         }
         // Each value has its own folder.
         folders.removeDuplicates();
-        QCOMPARE(folders.size(), ConfigReader::folderNames().size());
-        QCOMPARE(config.value(QStringLiteral("ProgramFilesFolder")), dir + QStringLiteral("/programas/"));
-        QCOMPARE(config.value(QStringLiteral("StyleKey")), dir + QStringLiteral("/estilos/"));
-        QCOMPARE(config.value(QStringLiteral("InterfacePicturesFolder")), dir + QStringLiteral("/estilos/Clássico/"));
-        QCOMPARE(config.value(QStringLiteral("SessionLoginText")), QStringLiteral("Vellumar"));
+        QCOMPARE(folders.size(), ConfigKeys::folders().size());
+        QCOMPARE(config.value(ConfigKeys::ProgramFilesFolder), dir + QStringLiteral("/programas/"));
+        QCOMPARE(config.value(ConfigKeys::StyleKey), dir + QStringLiteral("/estilos/"));
+        QCOMPARE(config.value(ConfigKeys::InterfacePicturesFolder), dir + QStringLiteral("/estilos/Clássico/"));
+        QCOMPARE(config.value(ConfigKeys::SessionLoginText), QStringLiteral("Vellumar"));
         QCOMPARE(config.sessionLoginNumber(), 1);
-        QCOMPARE(config.value(QStringLiteral("SecretKeyFile")), DemoConfig::keyFile(dir));
+        QCOMPARE(config.value(ConfigKeys::SecretKeyFile), DemoConfig::keyFile(dir));
 
         QFile key(DemoConfig::keyFile(dir));
         QCOMPARE(key.size(), 32);

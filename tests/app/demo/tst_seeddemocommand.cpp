@@ -112,10 +112,10 @@ private Q_SLOTS:
         // The folders of the configuration were prepared.
         ConfigReader config;
         QVERIFY(config.load(ini));
-        QVERIFY(!QDir(config.value(QStringLiteral("ImagesFolder"))).entryList({QStringLiteral("*.jpg")}).isEmpty());
-        QVERIFY(QFileInfo::exists(config.value(QStringLiteral("InterfacePicturesFolder")) + QStringLiteral("Entrada1024.jpg")));
-        QVERIFY(QDir(config.value(QStringLiteral("PanelLayoutsFolder"))).exists(QStringLiteral("Geral")));
-        QVERIFY(QDir(config.value(QStringLiteral("PdfFolder"))).exists());
+        QVERIFY(!QDir(config.value(ConfigKeys::ImagesFolder)).entryList({QStringLiteral("*.jpg")}).isEmpty());
+        QVERIFY(QFileInfo::exists(config.value(ConfigKeys::InterfacePicturesFolder) + QStringLiteral("Entrada1024.jpg")));
+        QVERIFY(QDir(config.value(ConfigKeys::PanelLayoutsFolder)).exists(QStringLiteral("Geral")));
+        QVERIFY(QDir(config.value(ConfigKeys::PdfFolder)).exists());
 
         // A second run refuses, with its own exit code, and prints no password.
         r = admin({QStringLiteral("seed-demo"), QStringLiteral("--config"), ini});

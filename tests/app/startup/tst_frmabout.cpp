@@ -177,7 +177,7 @@ void tst_frmAbout::styleLabels()
     QTest::mouseClick(window.findChild<QLabel *>(QStringLiteral("lblEstilo_1")), Qt::LeftButton);
     QVERIFY(messages.shown().isEmpty());
     QCOMPARE(SettingsStore().text(SettingKeys::DisplayStyle), QStringLiteral("Café"));
-    QCOMPARE(ConfigReader::current().value(QStringLiteral("InterfacePicturesFolder")),
+    QCOMPARE(ConfigReader::current().value(ConfigKeys::InterfacePicturesFolder),
              fixture.folder() + QStringLiteral("estilos/Café/"));
     QVERIFY(!window.findChild<QLabel *>(QStringLiteral("imgFundo"))->pixmap().isNull());
 

@@ -43,10 +43,10 @@ public:
         c.examNumber = exam;
         c.examSigned = isSigned;
         c.userId = User;
-        c.imagesFolder = images();
-        c.uneditedImagesFolder = unedited();
-        c.localVideoFolder = localVideos();
-        c.videoFolder = archive();
+        c.folders.images = images();
+        c.folders.uneditedImages = unedited();
+        c.folders.localVideo = localVideos();
+        c.folders.video = archive();
         c.permission = [permission](const QString &) { return permission; };
         return c;
     }

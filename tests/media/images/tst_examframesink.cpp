@@ -57,8 +57,8 @@ struct Capture
     ExamImageOperations::Context context(ImageClinic &clinic, bool isSigned)
     {
         ExamImageOperations::Context c = clinic.context(isSigned);
-        c.imagesFolder = f.imagesFolder();
-        c.localVideoFolder = Session::current().localVideoFolder;
+        c.folders.images = f.imagesFolder();
+        c.folders.localVideo = Session::current().localVideoFolder;
         return c;
     }
 

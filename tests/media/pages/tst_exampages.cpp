@@ -5,6 +5,7 @@
 #include "media/pages/clsLaudo.h"
 #include "media/pages/ExamPages.h"
 #include "TestDatabases.h"
+#include "TestFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,7 +158,7 @@ private slots:
 private:
     ExamPages::Context context(const QString &images = QStringLiteral("/img/"), const QString &videos = QString())
     {
-        return {kExam, kUser, images, videos};
+        return {kExam, kUser, TestFolders::pages(images, videos)};
     }
 };
 
@@ -485,7 +486,7 @@ void TestExamPages::flashPages()
     QVERIFY(!laudo.documentoNovo());
 
     ScriptedMessageService messages;
-    ExamPages none(fresh.db(), {QString(), kUser, QStringLiteral("/img/"), QString()});
+    ExamPages none(fresh.db(), {QString(), kUser, TestFolders::pages(QStringLiteral("/img/"))});
     QVERIFY(!none.Carrega_Pagina_Flash(laudo, strip));
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("Escolha um exame.")});
 }

@@ -7,6 +7,7 @@
 #include "media/view/ReportView.h"
 #include "media/view/StripSelection.h"
 #include "TestDatabases.h"
+#include "TestFolders.h"
 
 #include <QDir>
 #include <QImage>
@@ -44,8 +45,8 @@ struct Fixture
         settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("s.ini")));
         settings->setText(SettingKeys::ReportViewDefaultLayouts, QStringLiteral("2"));
         setup.db = db;
-        setup.folders = {dir.filePath(QStringLiteral("img/")), dir.filePath(QStringLiteral("orig/")),
-                         dir.filePath(QStringLiteral("pics/"))};
+        setup.folders = TestFolders::strip(dir.filePath(QStringLiteral("img/")), dir.filePath(QStringLiteral("orig/")),
+                                           dir.filePath(QStringLiteral("pics/")));
         setup.userId = 9;
         QDir().mkpath(setup.folders.images);
         QSqlQuery page(db);

@@ -3,6 +3,7 @@
 #include "media/view/ExamStripImages.h"
 #include "media/view/ThumbnailLoader.h"
 #include "TestDatabases.h"
+#include "TestFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,11 +86,11 @@ void TestExamStripImages::choices()
     const QSqlDatabase db = fresh.db();
 
     QTemporaryDir dir;
-    const ExamStripImages::Folders folders{dir.filePath(QStringLiteral("img/")), dir.filePath(QStringLiteral("orig/")),
-                                           dir.filePath(QStringLiteral("pics/"))};
+    const ExamStripImages::Folders folders = TestFolders::strip(
+        dir.filePath(QStringLiteral("img/")), dir.filePath(QStringLiteral("orig/")), dir.filePath(QStringLiteral("pics/")));
     const QString disc = dir.filePath(QStringLiteral("disc/VELLUMAR20/JPGBK/"));
     touch(folders.images + QStringLiteral("a.jpg"));
-    touch(folders.unedited + QStringLiteral("orig_a.jpg"));
+    touch(folders.uneditedImages + QStringLiteral("orig_a.jpg"));
     touch(disc + QStringLiteral("b.jpg"));
     touch(disc + QStringLiteral("d.jpg"));
 
@@ -151,7 +152,7 @@ void TestExamStripImages::choices()
     }
     QCOMPARE(loader.entry(0).overlay, QStringLiteral("<Aplique><p/></Aplique>"));
     QCOMPARE(loader.entry(1).overlay, QStringLiteral("<Aplique></Aplique>"));
-    QCOMPARE(loader.entry(0).originalTag, folders.unedited + QStringLiteral("orig_a.jpg"));
+    QCOMPARE(loader.entry(0).originalTag, folders.uneditedImages + QStringLiteral("orig_a.jpg"));
     QCOMPARE(loader.entry(1).originalTag, placeholder);
     QCOMPARE(loader.entry(2).originalTag, QString());
 }

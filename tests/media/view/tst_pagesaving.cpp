@@ -5,6 +5,7 @@
 #include "media/view/PageSaving.h"
 #include "media/view/ReportView.h"
 #include "TestDatabases.h"
+#include "TestFolders.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -149,7 +150,7 @@ void TestPageSaving::save()
         QVERIFY(view.addPage(11));
 
     ScriptedMessageService shown;
-    QCOMPARE(PageSaving::Salva_Pagina_Ativa(db, {exam, 7, QStringLiteral("/img/"), QString()}, laudo, adding), result);
+    QCOMPARE(PageSaving::Salva_Pagina_Ativa(db, {exam, 7, TestFolders::pages(QStringLiteral("/img/"))}, laudo, adding), result);
     QCOMPARE(shown.texts(), messages);
     QCOMPARE(snapshot(db) != before, written);
     // Only a save counts the arrangement as stored.

@@ -6,6 +6,7 @@
 #include "media/view/PageSaving.h"
 #include "media/view/ReportView.h"
 #include "TestDatabases.h"
+#include "TestFolders.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -238,7 +239,7 @@ void TestReportView::dragSaveReload()
     ScriptedMessageService messages;
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("s.ini")));
-    const ExamPages::Context context{kExam, kUser, QStringLiteral("/img/"), QString()};
+    const ExamPages::Context context{kExam, kUser, TestFolders::pages(QStringLiteral("/img/"))};
     clsLaudo laudo(&settings);
     ReportView view;
     view.resize(900, 1400);

@@ -11,6 +11,7 @@
 #include "workspace/mediaarea/ExamStageGrid.h"
 #include "ExamDbFixture.h"
 #include "PrintingTestTools.h"
+#include "TestFolders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,7 @@ struct Clinic
         return dir.filePath(name) + QLatin1Char('/');
     }
     QString images() const { return setup.folders.images; }
-    QString pdfs() const { return setup.printing.pdfFolder; }
+    QString pdfs() const { return setup.printing.folders.pdf; }
 
     void make(const QSqlDatabase &database)
     {
@@ -77,25 +78,25 @@ struct Clinic
 
         setup.db = db;
         setup.settings = settings.get();
-        setup.folders = {folder(QStringLiteral("img")), folder(QStringLiteral("orig")), folder(QStringLiteral("pics"))};
-        setup.localVideoFolder = folder(QStringLiteral("avi"));
-        setup.videoFolder = folder(QStringLiteral("video"));
-        setup.pageLayoutsFolder = sourceFolder(QStringLiteral("layouts"));
-        setup.printLayoutsXmlFolder = sourceFolder(QStringLiteral("layouts"));
+        setup.folders = TestFolders::strip(folder(QStringLiteral("img")), folder(QStringLiteral("orig")), folder(QStringLiteral("pics")));
+        setup.folders.localVideo = folder(QStringLiteral("avi"));
+        setup.folders.video = folder(QStringLiteral("video"));
+        setup.folders.pageLayouts = sourceFolder(QStringLiteral("layouts"));
+        setup.folders.printLayoutsXml = sourceFolder(QStringLiteral("layouts"));
         setup.resolutionType = 1;
         setup.printing.userId = user;
         setup.printing.clinicId = 1;
-        setup.printing.pdfFolder = folder(QStringLiteral("pdf"));
-        setup.printing.imagesFolder = images();
-        setup.printing.signaturesFolder = folder(QStringLiteral("assinaturas"));
-        setup.printing.reportFilesFolder = sourceFolder(QStringLiteral("reports"));
-        setup.printing.reportTemplatesFolder = sourceFolder(QStringLiteral("reports"));
-        setup.printing.pageLayoutsFolder = sourceFolder(QStringLiteral("layouts"));
+        setup.printing.folders.pdf = folder(QStringLiteral("pdf"));
+        setup.printing.folders.images = images();
+        setup.printing.folders.signatures = folder(QStringLiteral("assinaturas"));
+        setup.printing.folders.reportFiles = sourceFolder(QStringLiteral("reports"));
+        setup.printing.folders.reportPrintTemplates = sourceFolder(QStringLiteral("reports"));
+        setup.printing.folders.pageLayouts = sourceFolder(QStringLiteral("layouts"));
         setup.signing.userId = user;
         setup.signing.userLogin = QStringLiteral("ana");
         setup.signing.clinicId = 1;
-        setup.signing.signaturesFolder = setup.printing.signaturesFolder;
-        setup.signing.pdfFolder = setup.printing.pdfFolder;
+        setup.signing.folders.signatures = setup.printing.folders.signatures;
+        setup.signing.folders.pdf = setup.printing.folders.pdf;
         setup.permission = [this](const QString &item) { return permissions.value(item, 2); };
         setup.areaAllowed = [](int) { return true; };
     }

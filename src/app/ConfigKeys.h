@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// A value of the start-up configuration ("vellumar.ini"), by the name it has
+// there. Folder values always end with '/'.
+struct ConfigKey
+{
+    const char *name;
+    bool folder = false;
+
+    QString text() const { return QString::fromLatin1(name); }
+};
+
+// Every key of the start-up configuration; the program reads no other.
+namespace ConfigKeys {
+
+inline constexpr ConfigKey MainConnectionString{"MainConnectionString"};
+inline constexpr ConfigKey LocalConnectionString{"LocalConnectionString"};
+inline constexpr ConfigKey ExternalPatientConnectionString{"ExternalPatientConnectionString"};
+inline constexpr ConfigKey StyleKey{"StyleKey"};
+inline constexpr ConfigKey SessionLoginText{"SessionLoginText"};
+inline constexpr ConfigKey SessionLoginNumber{"SessionLoginNumber"};
+inline constexpr ConfigKey SecretKeyFile{"SecretKeyFile"};
+
+inline constexpr ConfigKey HelpFolder{"HelpFolder", true};
+inline constexpr ConfigKey SignaturesFolder{"SignaturesFolder", true};
+inline constexpr ConfigKey AudioFolder{"AudioFolder", true};
+inline constexpr ConfigKey ButtonRegionsFolder{"ButtonRegionsFolder", true};
+inline constexpr ConfigKey SpecialImagesFolder{"SpecialImagesFolder", true};
+inline constexpr ConfigKey ExamTypeImagesFolder{"ExamTypeImagesFolder", true};
+inline constexpr ConfigKey ImagesFolder{"ImagesFolder", true};
+inline constexpr ConfigKey UneditedImagesFolder{"UneditedImagesFolder", true};
+inline constexpr ConfigKey JpgTempFolder{"JpgTempFolder", true};
+inline constexpr ConfigKey ReportFilesFolder{"ReportFilesFolder", true};
+inline constexpr ConfigKey PrintLayoutsXmlFolder{"PrintLayoutsXmlFolder", true};
+inline constexpr ConfigKey PageLayoutsFolder{"PageLayoutsFolder", true};
+inline constexpr ConfigKey MessagesFolder{"MessagesFolder", true};
+inline constexpr ConfigKey InternetFolder{"InternetFolder", true};
+inline constexpr ConfigKey PdfFolder{"PdfFolder", true};
+inline constexpr ConfigKey ReportTemplatesFolder{"ReportTemplatesFolder", true};
+inline constexpr ConfigKey ReportPrintTemplatesFolder{"ReportPrintTemplatesFolder", true};
+inline constexpr ConfigKey PanelLayoutsFolder{"PanelLayoutsFolder", true};
+inline constexpr ConfigKey ServerProgramFolder{"ServerProgramFolder", true};
+inline constexpr ConfigKey VideoFolder{"VideoFolder", true};
+inline constexpr ConfigKey InterfacePicturesFolder{"InterfacePicturesFolder", true};
+inline constexpr ConfigKey AuxiliaryFolder{"AuxiliaryFolder", true};
+inline constexpr ConfigKey SoundsFolder{"SoundsFolder", true};
+inline constexpr ConfigKey ProgramFilesFolder{"ProgramFilesFolder", true};
+
+// All of them, texts first.
+const QList<ConfigKey> &all();
+const QList<ConfigKey> &folders();
+
+} // namespace ConfigKeys
