@@ -1,5 +1,6 @@
 #include "app/MessageService.h"
 #include "report/stages/frmEtapas.h"
+#include "report/stages/StageKinds.h"
 #include "report/stages/StageWindow.h"
 #include "report/text/frmTexto.h"
 #include "report/text/RichTextBox.h"
@@ -9,11 +10,13 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The stage window through its widgets, on both engines: the list with its
 // access levels, the ready mark under the order rule, the lock it puts on
-// every stage window, the print and highlight marks, the page strip and the keys.
+// every stage window, the print and highlight marks, the page strip, the keys
+// and the stage kinds it finds in the registry.
 class tst_frmEtapas : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void caretsByPosition();
     void failedSaveKeepsTheWindow_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void failedSaveKeepsTheWindow();
+    void aKindPlugsIn_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void aKindPlugsIn();
 };
 
 namespace {
@@ -49,6 +54,43 @@ namespace {
 frmTexto *textWindow(const frmEtapas &stages)
 {
     return qobject_cast<frmTexto *>(stages.stageWindow());
+}
+
+// A stage kind of the test's own, as a new kind would bring it: one box for the
+// stage's text, saved and locked by the base class.
+class NoteWindow : public StageWindow
+{
+public:
+    NoteWindow(StageContext *context, QWidget *parent)
+        : StageWindow(context, parent)
+        , box(new RichTextBox(this))
+    {
+        (new QVBoxLayout(this))->addWidget(box);
+    }
+    bool Iniciar() override
+    {
+        Exame_Etapa_Controles();
+        return true;
+    }
+    bool Exame_Etapa_Salvar() override { return saveStageTexts(nullptr, box); }
+    void Exame_Etapa_Controles() override
+    {
+        loadAndLockStageTexts(nullptr, box);
+        ++relocks;
+    }
+
+    RichTextBox *box;
+    int relocks = 0;
+};
+
+NoteWindow *noteWindow(const frmEtapas &stages)
+{
+    return dynamic_cast<NoteWindow *>(stages.stageWindow());
+}
+
+StageWindow *makeNote(StageContext *context, QWidget *parent)
+{
+    return new NoteWindow(context, parent);
 }
 
 QList<ReportFixture::StageDef> fourStages()
@@ -486,6 +528,75 @@ void tst_frmEtapas::failedSaveKeepsTheWindow()
     QVERIFY(!stages.Sair());
     QVERIFY(!stages.Iniciar(QStringLiteral("24000001AP")));
     QVERIFY(textWindow(stages));
+}
+
+void tst_frmEtapas::aKindPlugsIn()
+{
+    QFETCH(QString, engine);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    constexpr int NoteKind = 9;
+    struct Restore
+    {
+        ~Restore()
+        {
+            StageKinds::registerKind(NoteKind, {});
+            StageKinds::registerKind(1, {});
+            StageKinds::registerBuiltIn();
+        }
+    } restore;
+    StageKinds::registerKind(NoteKind, makeNote);
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}, {QStringLiteral("Nota"), NoteKind}});
+    const QList<int> ids = fx.addExam(QStringLiteral("24000001AP"));
+
+    frmEtapas stages;
+    QSignalSpy opened(&stages, &frmEtapas::stageOpened);
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP"), ids.at(1)));
+    stages.show();
+    NoteWindow *note = noteWindow(stages);
+    QVERIFY(note);
+    QCOMPARE(note->context(), static_cast<StageContext *>(&stages));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().at(1).toInt(), NoteKind);
+    QVERIFY(!note->box->isReadOnly());
+
+    // Leaving the stage saves the new kind's window like any other.
+    QTextCursor(note->box->document()).insertText(QStringLiteral("Material enviado sem formol."));
+    stages.selectStage(ids.at(0));
+    QVERIFY(textWindow(stages));
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(1)}).toString(),
+             QStringLiteral("Material enviado sem formol."));
+    stages.selectStage(ids.at(1));
+    note = noteWindow(stages);
+    QVERIFY(note);
+    QCOMPARE(note->box->toPlainText(), QStringLiteral("Material enviado sem formol."));
+
+    // The ready mark locks it.
+    const int relocks = note->relocks;
+    stages.setStageReady(ids.at(1), true);
+    QCOMPARE(noteWindow(stages), note);
+    QVERIFY(note->relocks > relocks);
+    QVERIFY(note->box->isReadOnly());
+    QVERIFY(messages.shown().isEmpty());
+
+    // A kind taken away opens nothing; its stage is still selected.
+    StageKinds::registerKind(NoteKind, {});
+    QVERIFY(!StageKinds::has(NoteKind));
+    stages.selectStage(ids.at(0));
+    stages.selectStage(ids.at(1));
+    QCOMPARE(stages.cmdExame_Etapa().id(), ids.at(1));
+    QVERIFY(!stages.stageWindow());
+
+    // A built-in kind given another window keeps it when the next stage window starts.
+    StageKinds::registerKind(1, makeNote);
+    frmEtapas replaced;
+    QVERIFY(replaced.Iniciar(QStringLiteral("24000001AP"), ids.at(0)));
+    QVERIFY(noteWindow(replaced));
+    StageKinds::registerKind(1, {});
+    StageKinds::registerBuiltIn();
+    frmEtapas restored;
+    QVERIFY(restored.Iniciar(QStringLiteral("24000001AP"), ids.at(0)));
+    QVERIFY(textWindow(restored));
 }
 
 QTEST_MAIN(tst_frmEtapas)

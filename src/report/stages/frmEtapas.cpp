@@ -8,9 +8,8 @@
 #include "report/stages/ExamStageList.h"
 #include "report/stages/StageRecords.h"
 #include "report/stages/StageRules.h"
+#include "report/stages/StageKinds.h"
 #include "report/stages/StageWindow.h"
-#include "report/text/frmTexto.h"
-#include "report/text/RichTextFormatting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,14 +30,6 @@ namespace {
 constexpr int StageIdRole = Qt::UserRole;
 constexpr int ReadyRole = Qt::UserRole + 1;
 constexpr int MaxPages = 7;
-
-QHash<int, frmEtapas::StageWindowMaker> &makers()
-{
-    static QHash<int, frmEtapas::StageWindowMaker> registry{
-        {1, [](frmEtapas *stages, QWidget *parent) -> StageWindow * { return new frmTexto(stages, parent); }},
-    };
-    return registry;
-}
 
 // The sound icon of the style, or a drawn one when the style has none.
 QIcon soundIcon(bool present)
@@ -70,6 +61,7 @@ frmEtapas::frmEtapas(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmEtapas"));
     setWindowTitle(st(4700));
+    StageKinds::registerBuiltIn();
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lvwEtapas"));
@@ -169,16 +161,6 @@ bool frmEtapas::areaAllowed()
         return true;
     Messages::warn(QStringLiteral("Usuário não tem permissão para acessar a área de etapas."));
     return false;
-}
-
-void frmEtapas::registerStageWindow(int kind, StageWindowMaker maker)
-{
-    makers().insert(kind, std::move(maker));
-}
-
-bool frmEtapas::hasStageWindow(int kind)
-{
-    return makers().contains(kind);
 }
 
 bool frmEtapas::Iniciar(const QString &examNumber, int initialStageId)
@@ -370,10 +352,7 @@ bool frmEtapas::FormAbrir(int kind)
 {
     if (!FormFechar())
         return false;
-    const auto maker = makers().value(kind);
-    if (!maker)
-        return false;
-    StageWindow *window = maker(this, m_host);
+    StageWindow *window = StageKinds::make(kind, this, m_host);
     if (!window)
         return false;
     m_window = window;
@@ -642,24 +621,4 @@ void frmEtapas::firstFocus()
 {
     if (m_window && m_window->isEnabled() && m_window->isVisible())
         m_window->Foco_Inicial();
-}
-
-void frmEtapas::RTF_Formatar(FormattingToolbar *toolbar, const QString &key, QTextEdit *box)
-{
-    RichTextFormatting::RTF_Formatar(toolbar, key, box);
-}
-
-void frmEtapas::RTF_ToolBar(FormattingToolbar *toolbar, QTextEdit *box)
-{
-    RichTextFormatting::RTF_ToolBar(toolbar, box);
-}
-
-void frmEtapas::RTF_Foco(FormattingToolbar *toolbar, bool gainedFocus)
-{
-    RichTextFormatting::RTF_Foco(toolbar, gainedFocus);
-}
-
-bool frmEtapas::RTF_Alinhamento_Justificado(QTextEdit *box)
-{
-    return RichTextFormatting::RTF_Alinhamento_Justificado(box);
 }
