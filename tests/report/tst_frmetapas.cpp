@@ -1,3 +1,4 @@
+#include "app/exam/CurrentExam.h"
 #include "app/MessageService.h"
 #include "report/stages/frmEtapas.h"
 #include "report/stages/StageKinds.h"
@@ -8,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -15,8 +17,8 @@
 
 // The stage window through its widgets, on both engines: the list with its
 // access levels, the ready mark under the order rule, the lock it puts on
-// every stage window, the print and highlight marks, the page strip, the keys
-// and the stage kinds it finds in the registry.
+// every stage window, the print and highlight marks, the page strip, the keys,
+// the stage kinds it finds in the registry and the exam it observes.
 class tst_frmEtapas : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,10 @@ private Q_SLOTS:
     void failedSaveKeepsTheWindow();
     void aKindPlugsIn_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void aKindPlugsIn();
+    void examValues_data();
+    void examValues();
+    void followsTheSignature_data();
+    void followsTheSignature();
 };
 
 namespace {
@@ -597,6 +603,137 @@ void tst_frmEtapas::aKindPlugsIn()
     frmEtapas restored;
     QVERIFY(restored.Iniciar(QStringLiteral("24000001AP"), ids.at(0)));
     QVERIFY(textWindow(restored));
+}
+
+void tst_frmEtapas::examValues_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("held");   // the exam the workspace's object holds; empty: none is set
+    for (const QString &engine : TestDatabases::engines()) {
+        const QByteArray name = engine.toUtf8();
+        const char *e = name.constData();
+        QTest::addRow("%s: no exam set", e) << engine << QString();
+        QTest::addRow("%s: the first one set", e) << engine << QStringLiteral("24000001AP");
+        QTest::addRow("%s: the second one set", e) << engine << QStringLiteral("24000002AP");
+    }
+}
+
+void tst_frmEtapas::examValues()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, held);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}});
+    const QList<int> first = fx.addExam(QStringLiteral("24000001AP"), false, QDate(2024, 3, 15), QStringLiteral("Unimed"));
+    const QList<int> second = fx.addExam(QStringLiteral("24000002AP"), true, QVariant(), {});
+    const int unimed = fx.scalar(QStringLiteral("SELECT ID_Convênio FROM Convênio WHERE Convênio = ?"), {QStringLiteral("Unimed")}).toInt();
+    QVERIFY(unimed > 0);
+
+    CurrentExam workspace(fx.db());
+    frmEtapas stages;
+    if (!held.isEmpty()) {
+        QVERIFY(workspace.open(held));
+        stages.setExam(&workspace);
+    }
+
+    // The workspace's exam is used only when it is the one asked for.
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP")));
+    QCOMPARE(stages.exam() == &workspace, held == QLatin1String("24000001AP"));
+    QCOMPARE(stages.listedStageIds(), first);
+    QCOMPARE(stages.Número_Exame(), QStringLiteral("24000001AP"));
+    QCOMPARE(stages.ID_Exame_Tipo(), fx.examType);
+    QCOMPARE(stages.ID_Paciente(), 7);
+    QCOMPARE(stages.Data_Exame(), QDate(2024, 3, 15));
+    QCOMPARE(stages.ID_Convênio(), unimed);
+    QCOMPARE(stages.ID_Convenio_Plano(), 3);
+    QVERIFY(!stages.Exame_Assinado());
+    QVERIFY(stages.printBox()->isEnabled());
+
+    // No date reads as today; no health plan as 0.
+    QVERIFY(stages.Iniciar(QStringLiteral("24000002AP")));
+    QCOMPARE(stages.exam() == &workspace, held == QLatin1String("24000002AP"));
+    QCOMPARE(stages.listedStageIds(), second);
+    QCOMPARE(stages.Número_Exame(), QStringLiteral("24000002AP"));
+    QCOMPARE(stages.Data_Exame(), QDate::currentDate());
+    QCOMPARE(stages.ID_Convênio(), 0);
+    QVERIFY(stages.Exame_Assinado());
+    QVERIFY(!stages.printBox()->isEnabled());
+
+    // An exam that is not there leaves the one shown in place.
+    QVERIFY(!stages.Iniciar(QStringLiteral("24999999AP")));
+    QCOMPARE(stages.Número_Exame(), QStringLiteral("24000002AP"));
+    QCOMPARE(workspace.number(), held);
+    QVERIFY(messages.shown().isEmpty());
+}
+
+void tst_frmEtapas::followsTheSignature_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("afterSigned");   // the permission "AlterarLaudoAposAssinado"
+    for (const QString &engine : TestDatabases::engines()) {
+        const QByteArray name = engine.toUtf8();
+        QTest::addRow("%s", name.constData()) << engine << 0;
+        QTest::addRow("%s: may alter after signing", name.constData()) << engine << 2;
+    }
+}
+
+void tst_frmEtapas::followsTheSignature()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, afterSigned);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}});
+    const QList<int> ids = fx.addExam(QStringLiteral("24000001AP"));
+    QVERIFY(fx.setPermission(QStringLiteral("AlterarLaudoAposAssinado"), afterSigned));
+    CurrentExam exam(fx.db());
+    QVERIFY(exam.open(QStringLiteral("24000001AP")));
+    frmEtapas stages;
+    stages.setExam(&exam);
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP")));
+    stages.show();
+    const QPointer<frmTexto> text = textWindow(stages);
+    QVERIFY(text);
+    QVERIFY(!text->reportBox()->isReadOnly());
+    QVERIFY(stages.printBox()->isEnabled());
+    QVERIFY(stages.highlightBox()->isEnabled());
+    QTextCursor(text->reportBox()->document()).insertText(QStringLiteral("Fragmento de tecido pardo."));
+
+    // Signed elsewhere: the same window takes the lock, keeping what was typed.
+    QVERIFY(fx.exec(QStringLiteral("UPDATE Exame SET Assinatura = 1, ID_Usuário_Assinatura = ? WHERE Número_Exame = ?"),
+                    {fx.userId, QStringLiteral("24000001AP")}));
+    QVERIFY(exam.reload());
+    QCOMPARE(textWindow(stages), text.data());
+    QVERIFY(stages.Exame_Assinado());
+    const bool locked = afterSigned == 0;
+    QCOMPARE(stages.Exame_Etapa_Permitir_Alterar(), !locked);
+    QCOMPARE(text->reportBox()->isReadOnly(), locked);
+    QCOMPARE(text->titleBox()->isReadOnly(), locked);
+    QCOMPARE(text->reportBox()->toPlainText(), QStringLiteral("Fragmento de tecido pardo."));
+    QVERIFY(!stages.printBox()->isEnabled());
+    QVERIFY(!stages.highlightBox()->isEnabled());
+    stages.setStageReady(ids.at(0), true);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida.")});
+    QVERIFY(!stages.isListedReady(ids.at(0)));
+
+    // Withdrawn: open again, in the same window.
+    messages.clear();
+    QVERIFY(fx.exec(QStringLiteral("UPDATE Exame SET Assinatura = 0, ID_Usuário_Assinatura = NULL WHERE Número_Exame = ?"),
+                    {QStringLiteral("24000001AP")}));
+    QVERIFY(exam.reload());
+    QCOMPARE(textWindow(stages), text.data());
+    QVERIFY(!stages.Exame_Assinado());
+    QVERIFY(!text->reportBox()->isReadOnly());
+    QVERIFY(!text->titleBox()->isReadOnly());
+    QVERIFY(stages.printBox()->isEnabled());
+    QVERIFY(stages.highlightBox()->isEnabled());
+    stages.setStageReady(ids.at(0), true);
+    QVERIFY(messages.shown().isEmpty());
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Pronto FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toInt(), 1);
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toString(),
+             QStringLiteral("Fragmento de tecido pardo."));
+    QCOMPARE(textWindow(stages), text.data());
 }
 
 QTEST_MAIN(tst_frmEtapas)
