@@ -1,5 +1,7 @@
+#include "app/exam/CurrentExam.h"
 #include "app/MessageService.h"
 #include "report/stages/frmEtapas.h"
+#include "report/stages/StageKinds.h"
 #include "report/stages/StageWindow.h"
 #include "report/text/frmTexto.h"
 #include "report/text/RichTextBox.h"
@@ -7,13 +9,16 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The stage window through its widgets, on both engines: the list with its
 // access levels, the ready mark under the order rule, the lock it puts on
-// every stage window, the print and highlight marks, the page strip and the keys.
+// every stage window, the print and highlight marks, the page strip, the keys,
+// the stage kinds it finds in the registry and the exam it observes.
 class tst_frmEtapas : public QObject
 {
     Q_OBJECT
@@ -42,6 +47,12 @@ private Q_SLOTS:
     void caretsByPosition();
     void failedSaveKeepsTheWindow_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void failedSaveKeepsTheWindow();
+    void aKindPlugsIn_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void aKindPlugsIn();
+    void examValues_data();
+    void examValues();
+    void followsTheSignature_data();
+    void followsTheSignature();
 };
 
 namespace {
@@ -49,6 +60,43 @@ namespace {
 frmTexto *textWindow(const frmEtapas &stages)
 {
     return qobject_cast<frmTexto *>(stages.stageWindow());
+}
+
+// A stage kind of the test's own, as a new kind would bring it: one box for the
+// stage's text, saved and locked by the base class.
+class NoteWindow : public StageWindow
+{
+public:
+    NoteWindow(StageContext *context, QWidget *parent)
+        : StageWindow(context, parent)
+        , box(new RichTextBox(this))
+    {
+        (new QVBoxLayout(this))->addWidget(box);
+    }
+    bool Iniciar() override
+    {
+        Exame_Etapa_Controles();
+        return true;
+    }
+    bool Exame_Etapa_Salvar() override { return saveStageTexts(nullptr, box); }
+    void Exame_Etapa_Controles() override
+    {
+        loadAndLockStageTexts(nullptr, box);
+        ++relocks;
+    }
+
+    RichTextBox *box;
+    int relocks = 0;
+};
+
+NoteWindow *noteWindow(const frmEtapas &stages)
+{
+    return dynamic_cast<NoteWindow *>(stages.stageWindow());
+}
+
+StageWindow *makeNote(StageContext *context, QWidget *parent)
+{
+    return new NoteWindow(context, parent);
 }
 
 QList<ReportFixture::StageDef> fourStages()
@@ -486,6 +534,206 @@ void tst_frmEtapas::failedSaveKeepsTheWindow()
     QVERIFY(!stages.Sair());
     QVERIFY(!stages.Iniciar(QStringLiteral("24000001AP")));
     QVERIFY(textWindow(stages));
+}
+
+void tst_frmEtapas::aKindPlugsIn()
+{
+    QFETCH(QString, engine);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    constexpr int NoteKind = 9;
+    struct Restore
+    {
+        ~Restore()
+        {
+            StageKinds::registerKind(NoteKind, {});
+            StageKinds::registerKind(1, {});
+            StageKinds::registerBuiltIn();
+        }
+    } restore;
+    StageKinds::registerKind(NoteKind, makeNote);
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}, {QStringLiteral("Nota"), NoteKind}});
+    const QList<int> ids = fx.addExam(QStringLiteral("24000001AP"));
+
+    frmEtapas stages;
+    QSignalSpy opened(&stages, &frmEtapas::stageOpened);
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP"), ids.at(1)));
+    stages.show();
+    NoteWindow *note = noteWindow(stages);
+    QVERIFY(note);
+    QCOMPARE(note->context(), static_cast<StageContext *>(&stages));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().at(1).toInt(), NoteKind);
+    QVERIFY(!note->box->isReadOnly());
+
+    // Leaving the stage saves the new kind's window like any other.
+    QTextCursor(note->box->document()).insertText(QStringLiteral("Material enviado sem formol."));
+    stages.selectStage(ids.at(0));
+    QVERIFY(textWindow(stages));
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(1)}).toString(),
+             QStringLiteral("Material enviado sem formol."));
+    stages.selectStage(ids.at(1));
+    note = noteWindow(stages);
+    QVERIFY(note);
+    QCOMPARE(note->box->toPlainText(), QStringLiteral("Material enviado sem formol."));
+
+    // The ready mark locks it.
+    const int relocks = note->relocks;
+    stages.setStageReady(ids.at(1), true);
+    QCOMPARE(noteWindow(stages), note);
+    QVERIFY(note->relocks > relocks);
+    QVERIFY(note->box->isReadOnly());
+    QVERIFY(messages.shown().isEmpty());
+
+    // A kind taken away opens nothing; its stage is still selected.
+    StageKinds::registerKind(NoteKind, {});
+    QVERIFY(!StageKinds::has(NoteKind));
+    stages.selectStage(ids.at(0));
+    stages.selectStage(ids.at(1));
+    QCOMPARE(stages.cmdExame_Etapa().id(), ids.at(1));
+    QVERIFY(!stages.stageWindow());
+
+    // A built-in kind given another window keeps it when the next stage window starts.
+    StageKinds::registerKind(1, makeNote);
+    frmEtapas replaced;
+    QVERIFY(replaced.Iniciar(QStringLiteral("24000001AP"), ids.at(0)));
+    QVERIFY(noteWindow(replaced));
+    StageKinds::registerKind(1, {});
+    StageKinds::registerBuiltIn();
+    frmEtapas restored;
+    QVERIFY(restored.Iniciar(QStringLiteral("24000001AP"), ids.at(0)));
+    QVERIFY(textWindow(restored));
+}
+
+void tst_frmEtapas::examValues_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("held");   // the exam the workspace's object holds; empty: none is set
+    for (const QString &engine : TestDatabases::engines()) {
+        const QByteArray name = engine.toUtf8();
+        const char *e = name.constData();
+        QTest::addRow("%s: no exam set", e) << engine << QString();
+        QTest::addRow("%s: the first one set", e) << engine << QStringLiteral("24000001AP");
+        QTest::addRow("%s: the second one set", e) << engine << QStringLiteral("24000002AP");
+    }
+}
+
+void tst_frmEtapas::examValues()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, held);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}});
+    const QList<int> first = fx.addExam(QStringLiteral("24000001AP"), false, QDate(2024, 3, 15), QStringLiteral("Unimed"));
+    const QList<int> second = fx.addExam(QStringLiteral("24000002AP"), true, QVariant(), {});
+    const int unimed = fx.scalar(QStringLiteral("SELECT ID_Convênio FROM Convênio WHERE Convênio = ?"), {QStringLiteral("Unimed")}).toInt();
+    QVERIFY(unimed > 0);
+
+    CurrentExam workspace(fx.db());
+    frmEtapas stages;
+    if (!held.isEmpty()) {
+        QVERIFY(workspace.open(held));
+        stages.setExam(&workspace);
+    }
+
+    // The workspace's exam is used only when it is the one asked for.
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP")));
+    QCOMPARE(stages.exam() == &workspace, held == QLatin1String("24000001AP"));
+    QCOMPARE(stages.listedStageIds(), first);
+    QCOMPARE(stages.Número_Exame(), QStringLiteral("24000001AP"));
+    QCOMPARE(stages.ID_Exame_Tipo(), fx.examType);
+    QCOMPARE(stages.ID_Paciente(), 7);
+    QCOMPARE(stages.Data_Exame(), QDate(2024, 3, 15));
+    QCOMPARE(stages.ID_Convênio(), unimed);
+    QCOMPARE(stages.ID_Convenio_Plano(), 3);
+    QVERIFY(!stages.Exame_Assinado());
+    QVERIFY(stages.printBox()->isEnabled());
+
+    // No date reads as today; no health plan as 0.
+    QVERIFY(stages.Iniciar(QStringLiteral("24000002AP")));
+    QCOMPARE(stages.exam() == &workspace, held == QLatin1String("24000002AP"));
+    QCOMPARE(stages.listedStageIds(), second);
+    QCOMPARE(stages.Número_Exame(), QStringLiteral("24000002AP"));
+    QCOMPARE(stages.Data_Exame(), QDate::currentDate());
+    QCOMPARE(stages.ID_Convênio(), 0);
+    QVERIFY(stages.Exame_Assinado());
+    QVERIFY(!stages.printBox()->isEnabled());
+
+    // An exam that is not there leaves the one shown in place.
+    QVERIFY(!stages.Iniciar(QStringLiteral("24999999AP")));
+    QCOMPARE(stages.Número_Exame(), QStringLiteral("24000002AP"));
+    QCOMPARE(workspace.number(), held);
+    QVERIFY(messages.shown().isEmpty());
+}
+
+void tst_frmEtapas::followsTheSignature_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("afterSigned");   // the permission "AlterarLaudoAposAssinado"
+    for (const QString &engine : TestDatabases::engines()) {
+        const QByteArray name = engine.toUtf8();
+        QTest::addRow("%s", name.constData()) << engine << 0;
+        QTest::addRow("%s: may alter after signing", name.constData()) << engine << 2;
+    }
+}
+
+void tst_frmEtapas::followsTheSignature()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, afterSigned);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}});
+    const QList<int> ids = fx.addExam(QStringLiteral("24000001AP"));
+    QVERIFY(fx.setPermission(QStringLiteral("AlterarLaudoAposAssinado"), afterSigned));
+    CurrentExam exam(fx.db());
+    QVERIFY(exam.open(QStringLiteral("24000001AP")));
+    frmEtapas stages;
+    stages.setExam(&exam);
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP")));
+    stages.show();
+    const QPointer<frmTexto> text = textWindow(stages);
+    QVERIFY(text);
+    QVERIFY(!text->reportBox()->isReadOnly());
+    QVERIFY(stages.printBox()->isEnabled());
+    QVERIFY(stages.highlightBox()->isEnabled());
+    QTextCursor(text->reportBox()->document()).insertText(QStringLiteral("Fragmento de tecido pardo."));
+
+    // Signed elsewhere: the same window takes the lock, keeping what was typed.
+    QVERIFY(fx.exec(QStringLiteral("UPDATE Exame SET Assinatura = 1, ID_Usuário_Assinatura = ? WHERE Número_Exame = ?"),
+                    {fx.userId, QStringLiteral("24000001AP")}));
+    QVERIFY(exam.reload());
+    QCOMPARE(textWindow(stages), text.data());
+    QVERIFY(stages.Exame_Assinado());
+    const bool locked = afterSigned == 0;
+    QCOMPARE(stages.Exame_Etapa_Permitir_Alterar(), !locked);
+    QCOMPARE(text->reportBox()->isReadOnly(), locked);
+    QCOMPARE(text->titleBox()->isReadOnly(), locked);
+    QCOMPARE(text->reportBox()->toPlainText(), QStringLiteral("Fragmento de tecido pardo."));
+    QVERIFY(!stages.printBox()->isEnabled());
+    QVERIFY(!stages.highlightBox()->isEnabled());
+    stages.setStageReady(ids.at(0), true);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida.")});
+    QVERIFY(!stages.isListedReady(ids.at(0)));
+
+    // Withdrawn: open again, in the same window.
+    messages.clear();
+    QVERIFY(fx.exec(QStringLiteral("UPDATE Exame SET Assinatura = 0, ID_Usuário_Assinatura = NULL WHERE Número_Exame = ?"),
+                    {QStringLiteral("24000001AP")}));
+    QVERIFY(exam.reload());
+    QCOMPARE(textWindow(stages), text.data());
+    QVERIFY(!stages.Exame_Assinado());
+    QVERIFY(!text->reportBox()->isReadOnly());
+    QVERIFY(!text->titleBox()->isReadOnly());
+    QVERIFY(stages.printBox()->isEnabled());
+    QVERIFY(stages.highlightBox()->isEnabled());
+    stages.setStageReady(ids.at(0), true);
+    QVERIFY(messages.shown().isEmpty());
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Pronto FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toInt(), 1);
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toString(),
+             QStringLiteral("Fragmento de tecido pardo."));
+    QCOMPARE(textWindow(stages), text.data());
 }
 
 QTEST_MAIN(tst_frmEtapas)

@@ -1,7 +1,9 @@
 #include "app/MessageService.h"
 #include "app/SettingsStore.h"
 #include "components/text/RtfDocuments.h"
+#include "report/stages/ExamStageRecord.h"
 #include "report/stages/frmEtapas.h"
+#include "report/stages/StageContext.h"
 #include "report/text/FormattingToolbar.h"
 #include "report/text/frmTexto.h"
 #include "report/text/RichText.h"
@@ -27,7 +29,8 @@
 
 // The text window through its widgets, on both engines: the rows it writes
 // for the stage, the templates and the exam, the template library with its
-// padlock, insertion by code, the smart-text walk and the view modes.
+// padlock, insertion by code, the smart-text walk and the view modes; and the
+// window on a host of its own, which it knows only as a StageContext.
 class tst_frmTexto : public QObject
 {
     Q_OBJECT
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void lockedReportIsNotFormatted();
     void listClickOnReport_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void listClickOnReport();
+    void standInHost_data();
+    void standInHost();
 };
 
 namespace {
@@ -102,6 +107,27 @@ struct Prompts
             return a;
         });
     }
+};
+
+// A host that is not frmEtapas: what the text window reads of it and asks back.
+struct StandInHost : StageContext
+{
+    QString number;
+    int examType = 0;
+    bool mayAlter = true;
+    ExamStageRecord stage;
+    QList<StageWindow *> focusAsked;
+
+    QString Número_Exame() const override { return number; }
+    int ID_Exame_Tipo() const override { return examType; }
+    int ID_Paciente() const override { return 7; }
+    QDate Data_Exame() const override { return QDate(2024, 3, 15); }
+    int ID_Convênio() const override { return 0; }
+    int ID_Convenio_Plano() const override { return 0; }
+    bool Exame_Assinado() const override { return false; }
+    ExamStageRecord &cmdExame_Etapa() override { return stage; }
+    bool Exame_Etapa_Permitir_Alterar() override { return mayAlter; }
+    void ManterFoco(StageWindow *window) override { focusAsked << window; }
 };
 
 } // namespace
@@ -819,6 +845,61 @@ void tst_frmTexto::listClickOnReport()
     text->templateList()->setCurrentRow(0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("Não foi localizado o modelo, a lista será repreenchida.")});
     QCOMPARE(listed(text), QStringList{QStringLiteral("Achado B")});
+}
+
+void tst_frmTexto::standInHost_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("mayAlter");
+    for (const QString &engine : TestDatabases::engines()) {
+        const QByteArray name = engine.toUtf8();
+        QTest::addRow("%s: may alter", name.constData()) << engine << true;
+        QTest::addRow("%s: may not alter", name.constData()) << engine << false;
+    }
+}
+
+void tst_frmTexto::standInHost()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, mayAlter);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    const QList<int> configs = fx.addStageGroup({{QStringLiteral("Diagnóstico")}});
+    QVERIFY(fx.exec(QStringLiteral("INSERT INTO Etapa_Campos_Especiais (ID_Etapa_Configuração, Bloco, CellBlock, Fragmento, "
+                                   "Lâmina, FrascoQTDE) VALUES (?, 0, 0, 0, 1, 0)"),
+                    {configs.at(0)}));
+    fx.addTemplate(configs.at(0), QStringLiteral("Gastrite crônica"), 0, {}, {QStringLiteral("Gastrite crônica moderada.")});
+    fx.addExam(QStringLiteral("24000001AP"));
+    const QList<int> ids = fx.addExam(QStringLiteral("24000002AP"));
+
+    StandInHost host;
+    host.number = QStringLiteral("24000002AP");
+    host.examType = fx.examType;
+    host.mayAlter = mayAlter;
+    QVERIFY(host.stage.loadById(ids.at(0)));
+    frmTexto text(&host);
+    QVERIFY(text.Iniciar());
+    text.show();
+    QCOMPARE(host.focusAsked, QList<StageWindow *>{&text});
+    // The library of the host's stage; the lock the host decides.
+    QCOMPARE(listed(&text), QStringList{QStringLiteral("Gastrite crônica")});
+    QCOMPARE(text.titleBox()->toPlainText(), QStringLiteral("Diagnóstico"));
+    QCOMPARE(text.reportBox()->isReadOnly(), !mayAlter);
+    QCOMPARE(text.titleBox()->isReadOnly(), !mayAlter);
+    QLineEdit *slides = text.specialField(QStringLiteral("Lâmina"));
+    QVERIFY(slides);
+    QCOMPARE(slides->isReadOnly(), !mayAlter);
+    if (!mayAlter)
+        return;
+
+    // What is written goes to the host's stage and to the exam the host names.
+    QTextCursor(text.reportBox()->document()).insertText(QStringLiteral("Gastrite crônica leve."));
+    QTest::keyClicks(slides, QStringLiteral("2"));
+    QVERIFY(text.Exame_Etapa_Salvar());
+    QCOMPARE(stageColumn(fx, ids.at(0), QStringLiteral("Descritivo")), QStringLiteral("Gastrite crônica leve."));
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Lâmina FROM Exame WHERE Número_Exame = ?"), {QStringLiteral("24000002AP")}).toInt(), 2);
+    QVERIFY(fx.scalar(QStringLiteral("SELECT Lâmina FROM Exame WHERE Número_Exame = ?"), {QStringLiteral("24000001AP")}).isNull());
+    QVERIFY(messages.shown().isEmpty());
 }
 
 QTEST_MAIN(tst_frmTexto)

@@ -4,21 +4,21 @@
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "report/stages/ExamStageRecord.h"
-#include "report/stages/frmEtapas.h"
+#include "report/stages/StageContext.h"
 #include "report/text/RichText.h"
 #include "report/text/RichTextBox.h"
 
 #include <QTextCursor>
 
-StageWindow::StageWindow(frmEtapas *stages, QWidget *parent)
+StageWindow::StageWindow(StageContext *context, QWidget *parent)
     : QWidget(parent)
-    , m_stages(stages)
+    , m_context(context)
 {
 }
 
 ExamStageRecord &StageWindow::cmdExame_Etapa() const
 {
-    return m_stages->cmdExame_Etapa();
+    return m_context->cmdExame_Etapa();
 }
 
 void StageWindow::Foco_Inicial()
@@ -83,7 +83,7 @@ bool StageWindow::loadAndLockStageTexts(RichTextBox *title, RichTextBox *text)
         title->setRtf(stage.titleRtf());
     if (text && !text->isChanged())
         text->setRtf(stage.textRtf());
-    const bool permitted = m_stages->Exame_Etapa_Permitir_Alterar();
+    const bool permitted = m_context->Exame_Etapa_Permitir_Alterar();
     if (text)
         text->setReadOnly(!permitted);
     if (title)

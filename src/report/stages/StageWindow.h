@@ -3,22 +3,23 @@
 #include <QList>
 #include <QWidget>
 
-class frmEtapas;
 class ExamStageRecord;
 class RichTextBox;
+class StageContext;
 
 // What every stage window does for the stage window frmEtapas: it starts on
 // the selected stage (Iniciar), saves it (Exame_Etapa_Salvar), refreshes its
-// lock state after the ready mark changed, and refuses to close while its
-// save fails. Each stage kind derives its window from this class and
-// registers it with frmEtapas::registerStageWindow().
+// lock state after the ready mark or the signature changed, and refuses to
+// close while its save fails. Each stage kind derives its window from this
+// class and is listed in BuiltInStageKinds.cpp. It reaches its host only
+// through the StageContext it is made with.
 class StageWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StageWindow(frmEtapas *stages, QWidget *parent = nullptr);
+    explicit StageWindow(StageContext *context, QWidget *parent = nullptr);
 
-    frmEtapas *stages() const { return m_stages; }
+    StageContext *context() const { return m_context; }
     // The stage record the stage window holds for the selected stage.
     ExamStageRecord &cmdExame_Etapa() const;
 
@@ -30,7 +31,7 @@ public:
     // True when everything is saved or nothing needed saving.
     virtual bool Exame_Etapa_Salvar() { return true; }
     // Reloads what the stage record says and locks the controls again;
-    // called for every open window after the ready mark changed.
+    // called for the open window after the ready mark or the signature changed.
     virtual void Exame_Etapa_Controles() = 0;
     // Whether the window stays open when its save fails on closing.
     virtual bool closesDespiteSaveFailure() const { return false; }
@@ -52,5 +53,5 @@ protected:
     bool loadAndLockStageTexts(RichTextBox *title, RichTextBox *text);
 
 private:
-    frmEtapas *m_stages;
+    StageContext *m_context;
 };

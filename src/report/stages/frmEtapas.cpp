@@ -1,16 +1,18 @@
 #include "report/stages/frmEtapas.h"
 
+#include "app/BasVellumar.h"
 #include "app/ConfigReader.h"
+#include "app/exam/CurrentExam.h"
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/StringTable.h"
+#include "components/datalibrary/ConnectionHolder.h"
 #include "report/stages/ExamStageList.h"
 #include "report/stages/StageRecords.h"
 #include "report/stages/StageRules.h"
+#include "report/stages/StageKinds.h"
 #include "report/stages/StageWindow.h"
-#include "report/text/frmTexto.h"
-#include "report/text/RichTextFormatting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,12 +34,12 @@ constexpr int StageIdRole = Qt::UserRole;
 constexpr int ReadyRole = Qt::UserRole + 1;
 constexpr int MaxPages = 7;
 
-QHash<int, frmEtapas::StageWindowMaker> &makers()
+// The number DataObject shows for a driver error: the native code when it is one.
+int errorNumber(const QSqlError &error)
 {
-    static QHash<int, frmEtapas::StageWindowMaker> registry{
-        {1, [](frmEtapas *stages, QWidget *parent) -> StageWindow * { return new frmTexto(stages, parent); }},
-    };
-    return registry;
+    bool ok = false;
+    const int number = error.nativeErrorCode().toInt(&ok);
+    return ok ? number : -1;
 }
 
 // The sound icon of the style, or a drawn one when the style has none.
@@ -70,6 +72,7 @@ frmEtapas::frmEtapas(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmEtapas"));
     setWindowTitle(st(4700));
+    StageKinds::registerBuiltIn();
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lvwEtapas"));
@@ -171,14 +174,72 @@ bool frmEtapas::areaAllowed()
     return false;
 }
 
-void frmEtapas::registerStageWindow(int kind, StageWindowMaker maker)
+void frmEtapas::setExam(CurrentExam *exam)
 {
-    makers().insert(kind, std::move(maker));
+    m_setExam = exam;
 }
 
-bool frmEtapas::hasStageWindow(int kind)
+CurrentExam *frmEtapas::exam() const
 {
-    return makers().contains(kind);
+    return m_exam;
+}
+
+const ExamState &frmEtapas::examState() const
+{
+    static const ExamState none;
+    return m_exam ? m_exam->state() : none;
+}
+
+void frmEtapas::follow(CurrentExam *exam)
+{
+    if (m_exam == exam)
+        return;
+    if (m_exam)
+        disconnect(m_exam, nullptr, this, nullptr);
+    m_exam = exam;
+    connect(exam, &CurrentExam::changed, this, [this](ExamChanges changes) {
+        // Another exam opened there is this window's concern only at its next Iniciar.
+        if (changes.testFlag(ExamChange::Signature) && !changes.testFlag(ExamChange::Opened))
+            applySignature();
+    });
+}
+
+QString frmEtapas::Número_Exame() const
+{
+    return examState().number;
+}
+
+QDate frmEtapas::Data_Exame() const
+{
+    const QDate date = examState().date;
+    return date.isValid() ? date : QDate::currentDate();
+}
+
+int frmEtapas::ID_Paciente() const
+{
+    return examState().patientId;
+}
+
+int frmEtapas::ID_Exame_Tipo() const
+{
+    return examState().typeCode;
+}
+
+int frmEtapas::ID_Convênio() const
+{
+    // The exam names its health plan; the row is found when asked, so it follows a change of the name.
+    const QString name = examState().healthPlan;
+    return name.isNull() ? 0 : BasVellumar::ConvenioIdByName(name);
+}
+
+int frmEtapas::ID_Convenio_Plano() const
+{
+    return examState().healthPlanPlanId;
+}
+
+bool frmEtapas::Exame_Assinado() const
+{
+    return examState().isSigned;
 }
 
 bool frmEtapas::Iniciar(const QString &examNumber, int initialStageId)
@@ -191,30 +252,31 @@ bool frmEtapas::Iniciar(const QString &examNumber, int initialStageId)
     m_print->setVisible(Permissions::Verifica_Permissão(QStringLiteral("AlterarImpressaodaEtapa")) != 0);
     m_highlight->setVisible(Permissions::Verifica_Permissão(QStringLiteral("AlterarDestaqueDeLinhasaoRedordaEtapa")) != 0);
 
-    StageExam exam;
-    if (!exam.load(examNumber)) {
-        if (exam.hasError())
-            Messages::error(QStringLiteral("Ao obter dados do exame para se carregar a etapa, ocorreu o seguinte erro: "),
-                            exam.lastErrorNumber(), exam.lastErrorText());
-        return false;
+    if (m_setExam && m_setExam->isOpen() && m_setExam->number() == examNumber) {
+        follow(m_setExam);
+        m_ownExam.reset();
+    } else {
+        // A failed read leaves the exam shown so far in place.
+        auto own = std::make_unique<CurrentExam>(ConnectionHolder::database());
+        if (!own->open(examNumber)) {
+            if (own->lastError().isValid())
+                Messages::error(QStringLiteral("Ao obter dados do exame para se carregar a etapa, ocorreu o seguinte erro: "),
+                                errorNumber(own->lastError()), own->lastError().text().trimmed());
+            return false;
+        }
+        follow(own.get());
+        m_ownExam = std::move(own);
     }
-    m_examNumber = exam.number;
-    m_examType = exam.examType;
-    m_patientId = exam.patientId;
-    m_healthPlanId = exam.healthPlanId;
-    m_healthPlanPlanId = exam.healthPlanPlanId;
-    m_examSigned = exam.isSigned;
-    m_examDate = exam.date;
 
-    m_print->setEnabled(!m_examSigned);
-    m_highlight->setEnabled(!m_examSigned);
-    m_obeyOrder = StageExam::obeyOrder(m_examNumber);
+    m_print->setEnabled(!Exame_Assinado());
+    m_highlight->setEnabled(!Exame_Assinado());
+    m_obeyOrder = StageExam::obeyOrder(Número_Exame());
 
     fillList();
     if (m_list->count() == 0)
         return false;
 
-    const QString audio = ConfigReader::current().value(ConfigKeys::AudioFolder) + m_examNumber + QStringLiteral(".wav");
+    const QString audio = ConfigReader::current().value(ConfigKeys::AudioFolder) + Número_Exame() + QStringLiteral(".wav");
     m_hasSound = QFileInfo::exists(audio);
     m_audio->setIcon(soundIcon(m_hasSound));
 
@@ -233,7 +295,7 @@ void frmEtapas::fillList()
     m_suppressList = true;
     m_list->clear();
     ExamStageList stages;
-    stages.load(m_examNumber);
+    stages.load(Número_Exame());
     for (const ExamStageList::Item &s : stages.listed()) {
         auto *item = new QListWidgetItem(s.name, m_list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -246,7 +308,7 @@ void frmEtapas::fillList()
 
 void frmEtapas::fillPages()
 {
-    const int pages = StageExam::pageCount(m_examNumber);
+    const int pages = StageExam::pageCount(Número_Exame());
     const int shown = qMin(pages, MaxPages);
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages.at(i)->setVisible(i < shown);
@@ -358,7 +420,7 @@ void frmEtapas::refreshCheckBoxes()
         StageHighlightRecord highlight;
         highlight.load(m_stage.id());
         m_highlight->setChecked(highlight.box());
-        m_highlight->setEnabled(!m_examSigned);
+        m_highlight->setEnabled(!Exame_Assinado());
     } else {
         m_highlight->setChecked(false);
         m_highlight->setEnabled(false);
@@ -370,10 +432,7 @@ bool frmEtapas::FormAbrir(int kind)
 {
     if (!FormFechar())
         return false;
-    const auto maker = makers().value(kind);
-    if (!maker)
-        return false;
-    StageWindow *window = maker(this, m_host);
+    StageWindow *window = StageKinds::make(kind, this, m_host);
     if (!window)
         return false;
     m_window = window;
@@ -418,6 +477,15 @@ void frmEtapas::FormControles()
         m_window->Exame_Etapa_Controles();
 }
 
+void frmEtapas::applySignature()
+{
+    m_print->setEnabled(!Exame_Assinado());
+    m_highlight->setEnabled(!Exame_Assinado());
+    if (m_stage.id() != 0)
+        refreshCheckBoxes();
+    FormControles();
+}
+
 void frmEtapas::ManterFoco(StageWindow *window)
 {
     if (window && m_carets.contains(m_stage.order()))
@@ -455,12 +523,12 @@ void frmEtapas::processCheck(QListWidgetItem *item)
     std::optional<bool> previous, next;
     if (m_obeyOrder) {
         ExamStageRecord neighbour;
-        if (m_stage.order() > 0 && neighbour.loadByPosition(m_examNumber, m_stage.order() - 1))
+        if (m_stage.order() > 0 && neighbour.loadByPosition(Número_Exame(), m_stage.order() - 1))
             previous = neighbour.ready();
-        if (neighbour.loadByPosition(m_examNumber, m_stage.order() + 1))
+        if (neighbour.loadByPosition(Número_Exame(), m_stage.order() + 1))
             next = neighbour.ready();
     }
-    const StageRules::ReadyRefusal refusal = StageRules::readyChange(m_examSigned, m_obeyOrder, newReady, previous, next);
+    const StageRules::ReadyRefusal refusal = StageRules::readyChange(Exame_Assinado(), m_obeyOrder, newReady, previous, next);
     if (refusal != StageRules::ReadyRefusal::None) {
         Messages::warn(StageRules::refusalText(refusal));
         putBack();
@@ -496,11 +564,11 @@ bool frmEtapas::Exame_Etapa_Permitir_Alterar()
         return true;
     in.accessLevel = Permissions::ProfileStageAccess(m_stage.configurationId());
     in.ready = m_stage.ready();
-    in.examSigned = m_examSigned;
+    in.examSigned = Exame_Assinado();
     in.obeyOrder = m_obeyOrder;
     if (m_obeyOrder && m_stage.order() > 0) {
         ExamStageRecord previous;
-        if (previous.loadByPosition(m_examNumber, m_stage.order() - 1))
+        if (previous.loadByPosition(Número_Exame(), m_stage.order() - 1))
             in.previousReady = previous.ready();
     }
     return StageRules::mayAlter(in);
@@ -551,7 +619,7 @@ void frmEtapas::previewPage(int page)
     }
     if (!FormSalvar())
         return;
-    Q_EMIT pagePreviewRequested(m_examNumber, page);
+    Q_EMIT pagePreviewRequested(Número_Exame(), page);
 }
 
 bool frmEtapas::Sair()
@@ -642,24 +710,4 @@ void frmEtapas::firstFocus()
 {
     if (m_window && m_window->isEnabled() && m_window->isVisible())
         m_window->Foco_Inicial();
-}
-
-void frmEtapas::RTF_Formatar(FormattingToolbar *toolbar, const QString &key, QTextEdit *box)
-{
-    RichTextFormatting::RTF_Formatar(toolbar, key, box);
-}
-
-void frmEtapas::RTF_ToolBar(FormattingToolbar *toolbar, QTextEdit *box)
-{
-    RichTextFormatting::RTF_ToolBar(toolbar, box);
-}
-
-void frmEtapas::RTF_Foco(FormattingToolbar *toolbar, bool gainedFocus)
-{
-    RichTextFormatting::RTF_Foco(toolbar, gainedFocus);
-}
-
-bool frmEtapas::RTF_Alinhamento_Justificado(QTextEdit *box)
-{
-    return RichTextFormatting::RTF_Alinhamento_Justificado(box);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/stages/ExamStageRecord.h"
+#include "report/stages/StageContext.h"
 
 #include <QDate>
 #include <QHash>
@@ -8,68 +9,65 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
-class FormattingToolbar;
+class CurrentExam;
+struct ExamState;
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class QTextEdit;
 class QToolButton;
 class QVBoxLayout;
 class StageWindow;
 
 // The stage window: the checkable list of the exam's stages on the left and,
-// beside it, the window of the selected stage's kind. Checking a stage marks
-// it ready; a ready stage is read-only. The main window embeds it (or shows
-// it on its own), calls Iniciar() and hides itself until left() arrives.
-class frmEtapas : public QWidget
+// beside it, the window of the selected stage's kind, made by StageKinds.
+// Checking a stage marks it ready; a ready stage is read-only. The main
+// window embeds it (or shows it on its own), calls Iniciar() and hides itself
+// until left() arrives. The exam is a CurrentExam it observes: a signature
+// given or withdrawn there relocks the open stage window.
+class frmEtapas : public QWidget, public StageContext
 {
     Q_OBJECT
 public:
-    // Makes the window of a stage kind, owned by `parent`.
-    using StageWindowMaker = std::function<StageWindow *(frmEtapas *stages, QWidget *parent)>;
-
     explicit frmEtapas(QWidget *parent = nullptr);
     ~frmEtapas() override;
 
     // The main window asks before opening the stage window: area 6 of the
     // profile, or "Usuário não tem permissão para acessar a área de etapas.".
     static bool areaAllowed();
-    // The window of each stage kind; kind 1 (text and templates) is built in.
-    static void registerStageWindow(int kind, StageWindowMaker maker);
-    static bool hasStageWindow(int kind);
+
+    // The current exam of the workspace (not owned); Iniciar uses it when it
+    // holds the exam asked for. Taken at the next Iniciar.
+    void setExam(CurrentExam *exam);
+    // The exam the window works on: the one set, or its own read of the
+    // exam when none is set or the one set holds another exam.
+    CurrentExam *exam() const;
 
     // Starts on the exam, selecting the stage `initialStageId` when it is
     // listed (else the first); false when there is no stage to show, or
     // when the open stage window of a previous start cannot save.
     bool Iniciar(const QString &examNumber, int initialStageId = 0);
 
-    // The state the stage windows read.
-    QString Número_Exame() const { return m_examNumber; }
-    QDate Data_Exame() const { return m_examDate; }
-    int ID_Paciente() const { return m_patientId; }
-    int ID_Exame_Tipo() const { return m_examType; }
-    int ID_Convênio() const { return m_healthPlanId; }
-    int ID_Convenio_Plano() const { return m_healthPlanPlanId; }
-    bool Exame_Assinado() const { return m_examSigned; }
-    bool Obedecer_Etapa_Ordem() const { return m_obeyOrder; }
-    ExamStageRecord &cmdExame_Etapa() { return m_stage; }
-
+    // StageContext: the state the stage windows read.
+    QString Número_Exame() const override;
+    QDate Data_Exame() const override;
+    int ID_Paciente() const override;
+    int ID_Exame_Tipo() const override;
+    int ID_Convênio() const override;
+    int ID_Convenio_Plano() const override;
+    bool Exame_Assinado() const override;
+    ExamStageRecord &cmdExame_Etapa() override { return m_stage; }
     // Whether the selected stage may be altered (the five rules).
-    bool Exame_Etapa_Permitir_Alterar();
+    bool Exame_Etapa_Permitir_Alterar() override;
+    // The text window asks for its caret positions back.
+    void ManterFoco(StageWindow *window) override;
+
+    bool Obedecer_Etapa_Ordem() const { return m_obeyOrder; }
     // Function keys of this window and of every stage window.
     void Form_KeyUp(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // The text window asks for its caret positions back.
-    void ManterFoco(StageWindow *window);
-
-    // The shared formatting toolbar, used by the diagnosis-code windows.
-    static void RTF_Formatar(FormattingToolbar *toolbar, const QString &key, QTextEdit *box);
-    static void RTF_ToolBar(FormattingToolbar *toolbar, QTextEdit *box);
-    static void RTF_Foco(FormattingToolbar *toolbar, bool gainedFocus);
-    static bool RTF_Alinhamento_Justificado(QTextEdit *box);
 
     // The open stage window, if any.
     StageWindow *stageWindow() const { return m_window; }
@@ -127,15 +125,15 @@ private:
     QListWidgetItem *itemOf(int stageId) const;
     void moveSelection(int delta);
     void firstFocus();
+    const ExamState &examState() const;
+    void follow(CurrentExam *exam);
+    // The print and highlight boxes and the open window's lock after the signature.
+    void applySignature();
 
-    // Exam of the window.
-    QString m_examNumber;
-    QDate m_examDate;
-    int m_patientId = 0;
-    int m_examType = 0;
-    int m_healthPlanId = 0;
-    int m_healthPlanPlanId = 0;
-    bool m_examSigned = false;
+    QPointer<CurrentExam> m_setExam;
+    // Read here when no exam is set, or the one set holds another exam.
+    std::unique_ptr<CurrentExam> m_ownExam;
+    QPointer<CurrentExam> m_exam;
     bool m_obeyOrder = false;
     bool m_hasSound = false;
 

@@ -11,7 +11,7 @@
 #include "components/datalibrary/Recordset.h"
 #include "components/text/RtfDocuments.h"
 #include "report/stages/ExamStageRecord.h"
-#include "report/stages/frmEtapas.h"
+#include "report/stages/StageContext.h"
 #include "report/text/FormattingToolbar.h"
 #include "report/text/RichText.h"
 #include "report/text/RichTextBox.h"
@@ -110,8 +110,8 @@ QWidget *labelled(const QString &caption, QWidget *box, QWidget *parent)
 
 } // namespace
 
-frmTexto::frmTexto(frmEtapas *stages, QWidget *parent)
-    : StageWindow(stages, parent)
+frmTexto::frmTexto(StageContext *context, QWidget *parent)
+    : StageWindow(context, parent)
 {
     setObjectName(QStringLiteral("frmTexto"));
     buildWindow();
@@ -346,7 +346,7 @@ bool frmTexto::Iniciar()
     else
         setTab(TabReport);
 
-    stages()->ManterFoco(this);
+    context()->ManterFoco(this);
     return true;
 }
 
@@ -370,7 +370,7 @@ void frmTexto::Exame_Etapa_Controles()
 {
     m_permitted = loadAndLockStageTexts(m_title, m_report);
     ExamStageExtraFields values;
-    values.load(stages()->Número_Exame());
+    values.load(context()->Número_Exame());
     for (auto it = m_special.cbegin(); it != m_special.cend(); ++it) {
         if (!m_specialChanged.value(it.key()))
             it.value()->setText(values.value(it.key()));
@@ -474,7 +474,7 @@ bool frmTexto::Modelo_StageExtraFieldsSalvar()
     if (changed.isEmpty())
         return true;
     ExamStageExtraFields fields;
-    if (!fields.write(stages()->Número_Exame(), changed)) {
+    if (!fields.write(context()->Número_Exame(), changed)) {
         Messages::error(QStringLiteral("Ao salvar os campos especiais do exame, ocorreu o seguinte erro:"),
                         fields.lastErrorNumber(), fields.lastErrorText());
         return false;
@@ -483,7 +483,7 @@ bool frmTexto::Modelo_StageExtraFieldsSalvar()
     // The main window's exam row follows when it shows this exam and holds no edit.
     if (Recordset *exam = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
         exam && exam->isOpen() && !exam->isDirty() && exam->recordCount() > 0
-        && exam->value(QStringLiteral("Número_Exame")).toString() == stages()->Número_Exame())
+        && exam->value(QStringLiteral("Número_Exame")).toString() == context()->Número_Exame())
         exam->requery();
     return true;
 }
@@ -510,7 +510,7 @@ void frmTexto::Modelo_Lista_Preencher(int templateId)
     leaveNewTemplateMode();
     TemplateLibrary library;
     TemplateLibrary::Query query;
-    query.examType = stages()->ID_Exame_Tipo();
+    query.examType = context()->ID_Exame_Tipo();
     query.stageConfigurationId = cmdExame_Etapa().configurationId();
     query.kind = Modelo_Tipo();
     query.allOfType = m_all->isChecked();
@@ -874,11 +874,11 @@ void frmTexto::TI_Preencher()
     if (!m_report->isVisible())
         return;
     if (m_chooser) {
-        SmartTextFill::run(m_report, stages()->ID_Exame_Tipo(), *m_chooser);
+        SmartTextFill::run(m_report, context()->ID_Exame_Tipo(), *m_chooser);
         return;
     }
-    SmartTextViewer viewer(stages(), ConnectionHolder::connectionName());
-    SmartTextFill::run(m_report, stages()->ID_Exame_Tipo(), viewer);
+    SmartTextViewer viewer(this, ConnectionHolder::connectionName());
+    SmartTextFill::run(m_report, context()->ID_Exame_Tipo(), viewer);
 }
 
 void frmTexto::Abre_Texto_Inteligente()
@@ -902,7 +902,7 @@ void frmTexto::Abre_Texto_Inteligente()
         result = m_maker(number);
     } else {
         SmartTextMaker maker(this, ConnectionHolder::connectionName(), Session::current().currentClinicId,
-                             stages()->ID_Exame_Tipo(), Session::current().currentProfileId,
+                             context()->ID_Exame_Tipo(), Session::current().currentProfileId,
                              Permissions::Verifica_Permissão(QStringLiteral("alterarVariaveisdeTextoInteligente")) == 2,
                              Permissions::Verifica_Permissão(QStringLiteral("removerVariaveisdeTextoInteligente")) == 2);
         result = maker.start(number);

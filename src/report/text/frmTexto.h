@@ -32,7 +32,7 @@ public:
     enum Tab { TabTemplates = 0, TabReport = 1, TabSpecial = 2 };
     enum ViewMode { MainAboveAuxiliary = 0, SideBySide = 1, AuxiliaryOnly = 2, MainOnly = 3 };
 
-    explicit frmTexto(frmEtapas *stages, QWidget *parent = nullptr);
+    explicit frmTexto(StageContext *context, QWidget *parent = nullptr);
     ~frmTexto() override;
 
     // Stage-window contract.

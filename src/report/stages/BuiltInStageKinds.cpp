@@ -1,0 +1,18 @@
+#include "report/stages/StageKinds.h"
+
+#include "report/text/frmTexto.h"
+
+#include <utility>
+
+// Every stage kind the program brings, one line each. Called from code rather
+// than from static initialisers: the linker leaves out objects of a static
+// library that nothing references.
+void StageKinds::registerBuiltIn()
+{
+    const std::pair<int, Maker> kinds[] = {
+        {1, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmTexto(context, parent); }},
+    };
+    for (const auto &[kind, maker] : kinds)
+        if (!has(kind))
+            registerKind(kind, maker);
+}
