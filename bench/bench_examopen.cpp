@@ -7,6 +7,7 @@
 //
 // ThumbnailLoader decodes on a thread pool; the sequential rows decode one
 // file after the other on both sides, so the decoders themselves compare.
+#include "app/exam/CurrentExam.h"
 #include "app/SettingsStore.h"
 #include "data/Database.h"
 #include "data/schema/SchemaBuilder.h"
@@ -61,6 +62,10 @@ struct Clinic
         if (!db.open() || !SchemaBuilder::apply(db, SchemaTarget::Shared, &error))
             qFatal("database: %s %s", qPrintable(db.lastError().text()), qPrintable(error));
 
+        QSqlQuery exam(db);
+        exam.prepare(QStringLiteral("INSERT INTO Exame (Número_Exame, Tipo_Exame) VALUES (?, 1)"));
+        exam.addBindValue(kExam);
+        exam.exec();
         QSqlQuery page(db);
         page.prepare(QStringLiteral("INSERT INTO Exame_Página (Número_Exame, Num_Página, Num_Layout, ID_Usuário) VALUES (?, -1, -1, 1)"));
         page.addBindValue(kExam);
@@ -107,14 +112,15 @@ void BM_VellumarExamOpen(benchmark::State &state)
     setup.resolutionType = 1;
     setup.stripSize = 0;
     for (auto _ : state) {
+        CurrentExam current(c.db);
         clsLaudo laudo(c.settings.get());
         StripSelection strip;
-        ExamPageCanvas exam(&laudo, nullptr, &strip);
+        ExamPageCanvas exam(&current, &laudo, nullptr, &strip);
         exam.setSetup(setup);
         exam.setDiscPrompt({});
         QEventLoop loop;
         QObject::connect(&exam, &ExamPageCanvas::picturesReady, &loop, &QEventLoop::quit);
-        if (!exam.openExam(kExam, false, false)) {
+        if (!current.open(kExam) || !exam.openExam(false)) {
             state.SkipWithError("open");
             return;
         }

@@ -100,7 +100,7 @@ void BM_ExamPrintRunPdf(benchmark::State &state)
     ScriptedMessageService messages;
     ExamPrinting printing(r.db, r.context);
     for (auto _ : state) {
-        if (printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, false) != ExamPrinting::Ok) {
+        if (printing.Exame_Imprimir(Exam, 1, ExamPrinting::Action::Pdf, 0, false) != ExamPrinting::Result::Ok) {
             state.SkipWithError("the print run failed");
             return;
         }

@@ -16,6 +16,12 @@ class PatientSearch
 public:
     enum class Mode { Identical, Similar };
 
+    // The patient list of one patient, by its bound ID_Paciente.
+    static QString byIdSql()
+    {
+        return QStringLiteral("SELECT ID_Paciente, Nome_Completo FROM Paciente WHERE ID_Paciente = ? ORDER BY Nome_Completo");
+    }
+
     struct Criterion
     {
         QString field;

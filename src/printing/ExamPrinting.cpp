@@ -4,6 +4,7 @@
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/StringTable.h"
+#include "printing/signing/ExamSigning.h"
 #include "printing/signing/ExamStatus.h"
 
 #include <QDate>
@@ -103,18 +104,19 @@ QList<int> ExamPrinting::reportPages(const QString &examNumber, int tableKind, b
     return pages;
 }
 
-int ExamPrinting::Exame_Imprimir(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient)
+ExamPrinting::Result ExamPrinting::Exame_Imprimir(const QString &examNumber, int page, Action action, int tableKind,
+                                                  bool abbreviatePatient)
 {
     m_written.clear();
     bool ok = false;
     const QList<int> pages = reportPages(examNumber, tableKind, &ok);
     if (!ok)
-        return PageFailed;
+        return Result::PageFailed;
     if (pages.isEmpty())
-        return NoPages;
+        return Result::NoPages;
     if (page > pages.size())
-        return PageBeyondLast;
-    if (action == Print || action == Pdf)
+        return Result::PageBeyondLast;
+    if (action == Action::Print || action == Action::Pdf)
         m_status->Exame_Data_Saida_Salvar(examNumber, tableKind);
     bool allDone = true;
     const QList<int> run = page <= 0 ? pages : QList<int>{pages.at(page - 1)};
@@ -122,7 +124,7 @@ int ExamPrinting::Exame_Imprimir(const QString &examNumber, int page, int action
         if (!LaudoRPT(examNumber, p, action, tableKind, abbreviatePatient))
             allDone = false;
     // Each job chose its own printer; the workstation's default was never changed.
-    return allDone ? Ok : PageFailed;
+    return allDone ? Result::Ok : Result::PageFailed;
 }
 
 bool ExamPrinting::Exame_Imprimir_Atualizar(const QString &examNumber, int tableKind, bool markReady)
@@ -130,12 +132,28 @@ bool ExamPrinting::Exame_Imprimir_Atualizar(const QString &examNumber, int table
     return m_status->Exame_Imprimir_Atualizar(examNumber, tableKind, markReady);
 }
 
-int ExamPrinting::printAndMark(const QString &examNumber, int page, int action)
+ExamPrinting::Result ExamPrinting::printAndMark(const QString &examNumber, int page, Action action)
 {
-    const int result = Exame_Imprimir(examNumber, page, action, 0, false);
-    if (result == Ok && action != Preview)
+    const Result result = Exame_Imprimir(examNumber, page, action, 0, false);
+    if (result == Result::Ok && action != Action::Preview)
         Exame_Imprimir_Atualizar(examNumber, 0, false);
     return result;
+}
+
+void ExamPrinting::showResult(Result result, const QString &examNumber)
+{
+    if (result == Result::NoPages)
+        Messages::show(QStringLiteral("Não foi associado nenhum layout de impressão ao exame '") + examNumber + QLatin1Char('.'),
+                       Attention);
+    else if (result == Result::PageBeyondLast)
+        Messages::show(QStringLiteral("Página que deseja imprimir não existe, é maior que o total de páginas do exame '")
+                           + examNumber + QStringLiteral("'."),
+                       Attention);
+}
+
+void ExamPrinting::setDigitalSignature(PdfDigitalSignature::PasswordPrompt prompt)
+{
+    m_pdfSigning = std::make_unique<ExamPdfSigning>(m_db, ExamPdfSigning::sessionHolder(), std::move(prompt));
 }
 
 ReportOptions ExamPrinting::Configura_Layout_Printer(bool *ok)
@@ -388,7 +406,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
     return job;
 }
 
-bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient)
+bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, Action action, int tableKind, bool abbreviatePatient)
 {
     QString printer;
     std::unique_ptr<PrintJob> job = preparePage(examNumber, page, tableKind, abbreviatePatient, &printer);
@@ -396,18 +414,18 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, int action, int
         return false;
     QString error;
     switch (action) {
-    case Preview:
+    case Action::Preview:
         // Only a window can preview; without one there is nothing to show.
         if (m_preview && m_preview(*job))
             m_status->Exame_Data_Saida_Salvar(examNumber, tableKind);
         return true;
-    case Print:
+    case Action::Print:
         if (!job->print(printer, &error)) {
             Messages::show(error, Attention);
             return false;
         }
         return true;
-    case Pdf: {
+    case Action::Pdf: {
         if (!QDir().mkpath(m_context.folders.pdf)) {
             Messages::show(QStringLiteral("Não foi possível criar a pasta '") + m_context.folders.pdf + QStringLiteral("'."), Attention);
             return false;
@@ -420,11 +438,10 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, int action, int
             return false;
         }
         m_written.append(path);
-        if (m_afterPdf)
-            m_afterPdf(path, examNumber);
+        if (m_pdfSigning)
+            m_pdfSigning->sign(path, examNumber);
         return true;
     }
-    default:
-        return false;
     }
+    return false;
 }

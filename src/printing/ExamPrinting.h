@@ -2,6 +2,7 @@
 
 #include "app/ClinicFolders.h"
 
+#include "printing/PdfDigitalSignature.h"
 #include "printing/PrintJob.h"
 
 #include <QSqlDatabase>
@@ -21,8 +22,8 @@ class ExamStatus;
 class ExamPrinting
 {
 public:
-    enum Action { Preview = 0, Print = 1, Pdf = 2 };
-    enum Result { Ok = 0, NoPages = -1, PageBeyondLast = -2, PageFailed = -3 };
+    enum class Action { Preview, Print, Pdf };
+    enum class Result { Ok = 0, NoPages = -1, PageBeyondLast = -2, PageFailed = -3 };
 
     struct Context {
         int userId = 0;
@@ -41,20 +42,25 @@ public:
     // Shows the preview of a page; true when the user printed from it. The
     // windows set PrintPreview::show; unset, a preview shows nothing.
     void setPreview(std::function<bool(PrintJob &job)> preview) { m_preview = std::move(preview); }
-    // Called after each PDF written (the digital signature); its result does
-    // not change the run's.
-    void setAfterPdf(std::function<void(const QString &path, const QString &examNumber)> after) { m_afterPdf = std::move(after); }
+    // Every PDF of a signed exam the run writes is signed digitally with its
+    // signer's certificate; the password is asked through `prompt` and held
+    // for the session (dropped at log-off). A failed signature does not
+    // change the run's result.
+    void setDigitalSignature(PdfDigitalSignature::PasswordPrompt prompt);
 
     // Page 0: every page. 0 on success, NoPages, PageBeyondLast, or PageFailed
     // when any page of the run failed (after showing why).
-    int Exame_Imprimir(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient);
+    Result Exame_Imprimir(const QString &examNumber, int page, Action action, int tableKind, bool abbreviatePatient);
     // One page; true when it was handed to its output.
-    bool LaudoRPT(const QString &examNumber, int page, int action, int tableKind, bool abbreviatePatient);
+    bool LaudoRPT(const QString &examNumber, int page, Action action, int tableKind, bool abbreviatePatient);
     // Imprimiu and its user; then the ready mark when asked for.
     bool Exame_Imprimir_Atualizar(const QString &examNumber, int tableKind, bool markReady);
     // The print run of the print buttons and of batch regeneration: prints and,
     // only when every page succeeded, marks the exam printed.
-    int printAndMark(const QString &examNumber, int page, int action);
+    Result printAndMark(const QString &examNumber, int page, Action action);
+    // Exame_ImprimirMSG: what the user is told of a run without pages or past
+    // the last page (a failed page already said why).
+    static void showResult(Result result, const QString &examNumber);
 
     // The numbers of the exam's report pages, in order.
     QList<int> reportPages(const QString &examNumber, int tableKind, bool *ok = nullptr);
@@ -73,6 +79,9 @@ public:
     // The logo choice of the page canvas; the user's row is added when missing.
     // False after showing the failure: the canvas puts its flag back.
     bool setLogoOption(bool descriptive, bool on);
+    // The user's print settings are read again at the next page (after the
+    // printers were set up).
+    void reloadPrintSettings() { m_printSettingsRead = false; }
 
     // Where a PDF run writes (the PDF folder unless changed, e.g. by --out).
     void setPdfFolder(const QString &folder) { m_context.folders.pdf = folder; }
@@ -87,7 +96,7 @@ private:
     Context m_context;
     std::unique_ptr<ExamStatus> m_status;
     std::function<bool(PrintJob &)> m_preview;
-    std::function<void(const QString &, const QString &)> m_afterPdf;
+    std::unique_ptr<class ExamPdfSigning> m_pdfSigning;
     bool m_pdfLogo = false;   // the clinic prints the logo on every PDF page
     QSqlRecord m_printSettings;
     bool m_printSettingsRead = false;

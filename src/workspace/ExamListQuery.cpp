@@ -67,6 +67,12 @@ bool ExamListDates::isTodayOnly(const QDate &today) const
     return kind == Between && start == today && end == today;
 }
 
+QString ExamListQuery::placeholderSql()
+{
+    return QStringLiteral("SELECT Número_Exame, Tipo_Exame, Paciente, Data_Exame FROM Exame "
+                          "WHERE Número_Exame = '-1' ORDER BY Data_Exame DESC, Número_Exame DESC");
+}
+
 QString ExamListQuery::orderClause(bool showPatient, bool ordered)
 {
     const QString byDate = QStringLiteral(" ORDER BY Exame.Data_Exame DESC, Exame.Número_Exame DESC");

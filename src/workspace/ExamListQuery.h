@@ -55,6 +55,9 @@ public:
     static QString sql(const ExamListDates &dates, const Options &options, const SqlDialect &dialect,
                        const QString &typeCondition, QVariantList *binds);
 
+    // The list before the first fill: its columns and no row.
+    static QString placeholderSql();
+
     static QString orderClause(bool showPatient, bool ordered);
     // Tool tip of chkOrdenar for the patient option.
     static QString orderToolTip(bool showPatient);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/exam/CurrentExam.h"
 #include "app/startup/ScreenLayout.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +16,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -23,17 +26,25 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class Recordset;
+struct WorkspaceAction;
 
-// The main window: one current exam (rsExame) picked from the exam list
-// (rsExame_Lista), shown in the exam data panel. It is browsing while the
-// caption of "Novo" is entry 2062 and editing while it is entry 2262 of the
-// current language; every handler that must not run while an exam is being
-// edited compares that caption.
+// The main window: one current exam (CurrentExam over rsExame) picked from
+// the exam list (rsExame_Lista) and shown in the exam data panel, the media
+// area (report, strip, capture) and the stage window. Its features plug in
+// through WorkspaceActions; its code is split by concern:
+//   frmPrincipal.cpp              load, activation, states, the current exam
+//   frmPrincipal_Chrome.cpp       controls, captions, pictures, keys, ways out
+//   frmPrincipal_List.cpp         the exam list and opening an exam
+//   frmPrincipal_Edit.cpp         the panel, new exams, saving and removing
+//   frmPrincipal_Publication.cpp  the publication panel
 class frmPrincipal : public QWidget
 {
     Q_OBJECT
 public:
     enum Tab { TabPadrao = 0, TabCadastro = 1, TabConsulta = 2, TabLaudo = 3, TabCaptura = 4 };
+    // Browsing the list, or editing the exam shown (the caption of "Novo"
+    // follows: entry 2062 while browsing, 2262 while editing).
+    enum class Mode { Browsing, Editing };
 
     explicit frmPrincipal(QWidget *parent = nullptr);
     ~frmPrincipal() override;
@@ -48,9 +59,14 @@ public:
     // list and opens the last exam (or the first of the list).
     void Form_Activate();
 
-    bool isEditing() const;
+    Mode mode() const { return m_mode; }
+    bool isEditing() const { return m_mode == Mode::Editing; }
+    // The exam the window shows; every window of the exam observes it.
+    CurrentExam *currentExam() const { return m_exam; }
     // Number of the opened exam; empty with no exam.
-    QString currentExamNumber() const { return m_currentNumber; }
+    QString currentExamNumber() const;
+    // An exam row is shown (also a new one being added).
+    bool hasExam() const;
 
     // Applies the browsing (true) or editing state to the buttons and the list.
     void Botões_Enabled(bool browsing);
@@ -86,6 +102,10 @@ public:
     FieldPanel *panel() const { return ctlPreferidos1; }
     // The report tab, the image strip and the capture tab of the current exam.
     ExamMediaArea *mediaArea() const { return m_media; }
+    // The button of a registered action; nullptr when none is placed.
+    QToolButton *actionButton(const QString &name) const { return m_actionButtons.value(name); }
+    // The publication panel (PicPortavia) shown or hidden.
+    void showPublicationPanel(bool show);
 
     // Who tells the other workstations of a new exam; none by default.
     void setExamAnnouncer(ExamAnnouncer *announcer) { m_announcer = announcer; }
@@ -102,28 +122,50 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // frmPrincipal_Chrome.cpp
     void buildControls();
+    QHBoxLayout *buildTopBar();
+    void buildExamTab();
+    void buildPublicationPanel(QWidget *tab);
+    void buildActionButtons(QHBoxLayout *row, int place);
+    void runAction(const QString &name);
+    void updateActionButtons();
     void fillCaptions();
     void loadPictures();
     void setPicture(QLabel *label, const QString &file);
     void setButtonPicture(QAbstractButton *button, const QString &file);
+    void onTabChanged(int index);
+    void onKeyRelease(int key);
+    void onExitClicked();
+    void onTimer1();
+    void onLogOffClicked();
+    void onSignalClicked();
+
+    // frmPrincipal.cpp
+    void setMode(Mode mode);
     void openPlaceholders();
     void readListOptions();
     void loadSingleExamType();
     void bindPanel();
-
+    QString preferredLayoutPath(const QString &name) const;
     Recordset *rsExame() const;
     Recordset *rsExame_Lista() const;
-    bool hasExam() const;
     int permission(const QString &item) const;
+    void buildMediaArea();
+    void onExamChanged(ExamChanges changes);
+    void onStillPending(bool pending);
+    bool leaveStages();
+    void onStagesLeft();
 
+    // frmPrincipal_List.cpp
     // Leaving the current exam: values the program put into a row that is
     // not being edited are dropped before any switch.
     // False when the exam must stay open: a still on its way into it, or
     // pages that could not be saved (the reason was shown).
     bool leaveCurrentExam();
-    void buildMediaArea();
-    void onStillPending(bool pending);
+    // The program changed the current exam's row (saved, stages written):
+    // it is left as any exam is and opened again.
+    void reopenCurrentExam();
     QString selectedNumber() const;
     int selectedRow() const;
     void selectRow(int row);
@@ -133,13 +175,14 @@ private:
     void examDisappeared(const QString &number, int row);
     void refreshBoundControls();
     void setListControlsEnabled(bool enabled);
-
+    void requeryList();
     void onListCurrentChanged();
     void onListClicked();
     void onComboActivated(int index);
     void onComboTyped();
     void onListOptionClicked(QCheckBox *box);
-    void onTabChanged(int index);
+
+    // frmPrincipal_Edit.cpp
     void onCancelarClicked();
     void onNovoClicked();
     // "Novo" while browsing: the patient window, then a new row with its defaults.
@@ -151,30 +194,23 @@ private:
     void cancelNewExam();
     void showRefusal(const QString &text, const QString &title, const QString &field);
     bool addingNewExam() const;
-    // The stage window is left through its own "Sair", which saves the text;
-    // false when it refused.
-    bool leaveStages();
-    void onStagesLeft();
     void onRemoverClicked();
     void onFieldValueChanged(const QString &name, const QVariant &value);
     void onFieldUpdated(const QString &name, const QVariant &value);
     void onFieldButton(const QString &name, const QString &registry);
     void onListsAboutToOpen();
     void choosePatient();
-    void onPublicationBox(QCheckBox *box, const QString &column);
-    void onSignalClicked();
-    void onPreviousExamsClicked();
-    void onAlterAfterSigningClicked();
-    void showPublicationPanel(bool show);
-    void onExitClicked();
-    void onTimer1();
-    void onLogOffClicked();
-    void onKeyRelease(int key);
     void setExamValue(const QString &field, const QVariant &value);
-    QString preferredLayoutPath(const QString &name) const;
+
+    // frmPrincipal_Publication.cpp
+    void onPublicationBox(QCheckBox *box, const QString &column);
+    void refreshPublicationBoxes();
+    void enablePublicationBoxes(bool signedExam);
 
     ScreenLayout m_layout;
-    QString m_currentNumber;
+    Mode m_mode = Mode::Browsing;
+    CurrentExam *m_exam = nullptr;
+    QString m_examBeforeNew;
     bool m_activationDone = false;
     QString m_logOffTag;
     bool m_listUpdatePending = false;
@@ -189,8 +225,6 @@ private:
     int m_direction = 1;
     const QEvent *m_lastKey = nullptr;
     QPointer<QWidget> m_lastKeyWidget;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 
     QLabel *m_background = nullptr;
     QTabWidget *CtlTab1 = nullptr;
@@ -209,13 +243,7 @@ private:
     QPushButton *Cancelar = nullptr;
     QPushButton *Remover = nullptr;
     FieldPanel *ctlPreferidos1 = nullptr;
-    QToolButton *btnProcedimentos = nullptr;
-    QToolButton *btnAlterarAposAssinado = nullptr;
-    QToolButton *btnEtiqueta = nullptr;
-    QToolButton *btnVerifica_Cliente_Existe = nullptr;
-    QToolButton *btnProtocolo = nullptr;
-    QToolButton *btnAcoes = nullptr;
-    QToolButton *btnPV = nullptr;
+    QHash<QString, QToolButton *> m_actionButtons;
     QFrame *PicPortavia = nullptr;
     QCheckBox *chkPVProcedenciaEmailAvisar = nullptr;
     QCheckBox *chkPVProcedenciaPermitirVisualizar = nullptr;
@@ -235,7 +263,6 @@ private:
     QLabel *picFRMMover = nullptr;
     QToolButton *imgHelp = nullptr;
     QToolButton *BtnMinimizar = nullptr;
-    QList<QAbstractButton *> m_laterButtons;
     ExamAnnouncer *m_announcer = nullptr;
     ExamMediaArea *m_media = nullptr;
     bool m_numberConfirmed = false;

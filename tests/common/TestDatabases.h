@@ -23,6 +23,8 @@ QString postgresConnection();   // empty when not configured
 // First column of the first row of a statement (values bound in order);
 // invalid when it fails or finds no row.
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+// Runs a statement with its values bound in order; false when it fails.
+bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 // First column of every row, as text; a statement that fails stops the test run.
 QStringList column(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 

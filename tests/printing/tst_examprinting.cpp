@@ -119,12 +119,12 @@ private Q_SLOTS:
         ExamPrinting printing(db, m_context);
         ScriptedMessageService messages;
 
-        QCOMPARE(printing.Exame_Imprimir(Exam, 4, ExamPrinting::Pdf, 0, false), int(ExamPrinting::PageBeyondLast));
-        QCOMPARE(printing.Exame_Imprimir(QStringLiteral("24000124AP"), 0, ExamPrinting::Pdf, 0, false), int(ExamPrinting::NoPages));
+        QCOMPARE(printing.Exame_Imprimir(Exam, 4, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::PageBeyondLast);
+        QCOMPARE(printing.Exame_Imprimir(QStringLiteral("24000124AP"), 0, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::NoPages);
         QVERIFY(QDir(m_context.folders.pdf).entryList(QDir::Files).isEmpty());
         QVERIFY(ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull());
 
-        QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Pdf), int(ExamPrinting::Ok));
+        QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Action::Pdf), ExamPrinting::Result::Ok);
         QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
         const QStringList expected = {Exam + QStringLiteral("_01.pdf"), Exam + QStringLiteral("_02.pdf"), Exam + QStringLiteral("_03.pdf")};
         QCOMPARE(QDir(m_context.folders.pdf).entryList(QDir::Files, QDir::Name), expected);
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
         // One page alone.
         QDir(m_context.folders.pdf).removeRecursively();
-        QCOMPARE(printing.Exame_Imprimir(Exam, 2, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(printing.Exame_Imprimir(Exam, 2, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
         QCOMPARE(QDir(m_context.folders.pdf).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_02.pdf")});
     }
 
@@ -181,7 +181,7 @@ private Q_SLOTS:
 
         if (!haveTool(QStringLiteral("pdftotext")))
             QSKIP("pdftotext (poppler-utils) is needed");
-        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, true), int(ExamPrinting::Ok));
+        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Action::Pdf, 0, true), ExamPrinting::Result::Ok);
         const QString text = pdfText(m_context.folders.pdf + Exam + QStringLiteral("_01.pdf"));
         QVERIFY2(text.contains(QStringLiteral("M. D. S.")), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("MARIA")));
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
         if (!haveTool(QStringLiteral("pdfimages")))
             QSKIP("pdfimages (poppler-utils) is needed");
-        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
         QCOMPARE(pdfImageCount(m_context.folders.pdf + Exam + QStringLiteral("_01.pdf")), isSigned ? 2 : 1);
     }
 
@@ -254,7 +254,7 @@ private Q_SLOTS:
         ExamPrinting printing(db, m_context);
         ScriptedMessageService messages;
 
-        QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Pdf), int(ExamPrinting::PageFailed));
+        QCOMPARE(printing.printAndMark(Exam, 0, ExamPrinting::Action::Pdf), ExamPrinting::Result::PageFailed);
         QCOMPARE(QDir(m_context.folders.pdf).entryList(QDir::Files).size(), 3);
         QCOMPARE(messages.texts().size(), 1);
         QVERIFY(messages.lastText().startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_context.folders.reportFiles + QStringLiteral("9.lau'")));
@@ -287,7 +287,7 @@ private Q_SLOTS:
             return printed;
         });
         ScriptedMessageService messages;
-        QCOMPARE(printing.Exame_Imprimir(Exam, 0, ExamPrinting::Preview, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(printing.Exame_Imprimir(Exam, 0, ExamPrinting::Action::Preview, 0, false), ExamPrinting::Result::Ok);
         QCOMPARE(shown, (QList<int>{1, 2, 11}));
         QCOMPARE(ExamDb::scalar(db, QStringLiteral("SELECT Data_Saída FROM Exame WHERE Número_Exame = ?"), {Exam}).isNull(), !printed);
         QVERIFY(QDir(m_context.folders.pdf).entryList(QDir::Files).isEmpty());
@@ -364,7 +364,7 @@ private Q_SLOTS:
         ExamPrinting printing(db, context);
         ScriptedMessageService messages;
         QVERIFY(printing.setLogoOption(false, userLogo));
-        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Pdf, 0, false), int(ExamPrinting::Ok));
+        QCOMPARE(printing.Exame_Imprimir(Exam, 1, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
         QCOMPARE(pdfImageCount(m_context.folders.pdf + Exam + QStringLiteral("_01.pdf")), pictures);
     }
 };

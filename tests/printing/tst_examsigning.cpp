@@ -1,4 +1,6 @@
+#include "app/exam/CurrentExam.h"
 #include "app/MessageService.h"
+#include "printing/ExamPrinting.h"
 #include "printing/signing/ExamSigning.h"
 #include "printing/signing/ReportDelivery.h"
 #include "ExamDbFixture.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +66,16 @@ class tst_ExamSigning : public QObject
         c.clinicId = 1;
         c.folders.signatures = m_signatures;
         c.folders.pdf = m_pdfs;
+        return c;
+    }
+
+    ExamPrinting::Context printingContext(int userId) const
+    {
+        ExamPrinting::Context c;
+        c.userId = userId;
+        c.clinicId = 1;
+        c.folders.pdf = m_pdfs;
+        c.folders.signatures = m_signatures;
         return c;
     }
 
@@ -141,10 +154,11 @@ private Q_SLOTS:
         ExamDb::addExam(db, Exam, QDate::currentDate());
         RecordingDelivery delivery;
         delivery.active = false;
-        bool madeEditable = true;
-        ExamSigning::Hooks hooks = this->permission(permission);
-        hooks.applyEditable = [&](bool editable) { madeEditable = editable; };
-        ExamSigning signing(db, context(user), &delivery, hooks);
+        // The exam as a window shows it: it follows the sign from one read.
+        CurrentExam exam(db);
+        QVERIFY(exam.open(Exam));
+        QSignalSpy changed(&exam, &CurrentExam::changed);
+        ExamSigning signing(db, context(user), &delivery, nullptr, &exam, this->permission(permission));
         ScriptedMessageService messages;
 
         QCOMPARE(signing.Exame_Assinar(Exam), signs);
@@ -154,11 +168,13 @@ private Q_SLOTS:
             QCOMPARE(examValue(db, QStringLiteral("ID_Usuário_Assinatura")).toInt(), user);
             QCOMPARE(examValue(db, QStringLiteral("Data_Assinatura")).toDate(), QDate::currentDate());
             QCOMPARE(delivery.calls, QStringList{QStringLiteral("publish ") + Exam});
-            QVERIFY(!madeEditable);
+            QVERIFY(exam.isSigned());
+            QCOMPARE(changed.size(), 1);
         } else {
             QCOMPARE(messages.texts(), QStringList{message});
             QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
             QVERIFY(delivery.calls.isEmpty());
+            QVERIFY(changed.isEmpty());
         }
     }
 
@@ -189,12 +205,11 @@ private Q_SLOTS:
         RecordingDelivery delivery;
         delivery.failIntegration = failIntegration;
         delivery.failPublication = !failIntegration;
-        int pdfRuns = 0;
-        bool editableCalled = false;
-        ExamSigning::Hooks hooks = permission(2);
-        hooks.producePdf = [&](const QString &) { ++pdfRuns; return 0; };
-        hooks.applyEditable = [&](bool) { editableCalled = true; };
-        ExamSigning signing(db, context(user), &delivery, hooks);
+        ExamPrinting printing(db, printingContext(user));
+        CurrentExam exam(db);
+        QVERIFY(exam.open(Exam));
+        QSignalSpy changed(&exam, &CurrentExam::changed);
+        ExamSigning signing(db, context(user), &delivery, &printing, &exam, permission(2));
         ScriptedMessageService messages;
 
         QVERIFY(!signing.Exame_Assinar(Exam));
@@ -202,8 +217,10 @@ private Q_SLOTS:
         QCOMPARE(examValue(db, QStringLiteral("Assinatura")).toInt(), 0);
         QCOMPARE(examValue(db, QStringLiteral("ID_Usuário_Assinatura")).toInt(), user);
         QCOMPARE(examValue(db, QStringLiteral("Data_Assinatura")).toDate(), QDate::currentDate());
-        QCOMPARE(pdfRuns, 0);
-        QVERIFY(!editableCalled);
+        QVERIFY(printing.writtenPdfs().isEmpty());
+        QVERIFY(messages.shown().isEmpty());
+        QVERIFY(!exam.isSigned());
+        QVERIFY(changed.isEmpty());
     }
 
     // Signing produces the PDF when the clinic asks for it, unless the publication made it.
@@ -222,18 +239,20 @@ private Q_SLOTS:
         ExamDb::addExam(db, Exam, QDate::currentDate());
         QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Padrão_Laudo (ID_Clinica, PDF_Ao_Assinar) VALUES (1, 1)")));
         RecordingDelivery delivery;
-        QStringList events;
-        ExamSigning::Hooks hooks = permission(2);
-        hooks.producePdf = [&](const QString &exam) { events << QStringLiteral("pdf ") + exam; return -2; };
-        hooks.showPrintError = [&](int result) { events << QStringLiteral("error %1").arg(result); };
-        hooks.reopenExam = [&](const QString &) { events << QStringLiteral("reopen"); };
-        ExamSigning signing(db, context(user), &delivery, hooks);
+        ExamPrinting printing(db, printingContext(user));
+        CurrentExam exam(db);
+        QVERIFY(exam.open(Exam));
+        ExamSigning signing(db, context(user), &delivery, &printing, &exam, permission(2));
         ScriptedMessageService messages;
 
-        // A failed PDF is reported and the exam stays signed.
+        // A PDF that cannot be made (the exam has no report page) is reported
+        // and the exam stays signed.
         QVERIFY(signing.Exame_Assinar(Exam));
-        QCOMPARE(events, (QStringList{QStringLiteral("pdf 24000123AP"), QStringLiteral("error -2")}));
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("Não foi associado nenhum layout de impressão ao exame '24000123AP.")});
+        QVERIFY(printing.writtenPdfs().isEmpty());
         QCOMPARE(examValue(db, QStringLiteral("Assinatura")).toInt(), 1);
+        QVERIFY(exam.isSigned());
     }
 
     // Withdrawal by the signer deletes exactly this exam's page PDFs; others are refused.
@@ -283,7 +302,7 @@ private Q_SLOTS:
         const int userId = who == QLatin1String("signer") ? signer : who == QLatin1String("other") ? other : master;
         RecordingDelivery delivery;
         delivery.failIntegration = true;
-        ExamSigning signing(db, context(userId, who == QLatin1String("master")), &delivery, permission(2));
+        ExamSigning signing(db, context(userId, who == QLatin1String("master")), &delivery, nullptr, nullptr, permission(2));
         ScriptedMessageService messages;
 
         QCOMPARE(signing.Exame_Assinar(Exam), withdraws);

@@ -17,7 +17,10 @@
 #include "report/text/RichText.h"
 #include "report/text/RichTextBox.h"
 #include "workspace/frmPrincipal.h"
+#include "workspace/mediaarea/ExamCaptureTab.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
+#include "workspace/mediaarea/ExamReportTab.h"
+#include "workspace/mediaarea/ExamStripArea.h"
 #include "workspace/ProgramWindows.h"
 #include "StartupFixture.h"
 #include "TestDatabases.h"
@@ -280,14 +283,14 @@ void tst_FirstReport::typicalExam()
     ExamMediaArea *area = main->mediaArea();
     QVERIFY(area);
     QString chosen;
-    area->setFileChooser([&](const frmImagem::FileRequest &) { return QStringList{chosen}; });
+    area->strip()->setFileChooser([&](const frmImagem::FileRequest &) { return QStringList{chosen}; });
     for (const QString &photo : photos) {
         int empty = 0;
-        while (empty < area->strip()->count() && area->strip()->hasPicture(empty))
+        while (empty < area->strip()->model()->count() && area->strip()->model()->hasPicture(empty))
             ++empty;
-        QVERIFY(empty < area->strip()->count());
+        QVERIFY(empty < area->strip()->model()->count());
         chosen = photo;
-        frmImagem *menu = area->imageMenu(empty);
+        frmImagem *menu = area->strip()->imageMenu(empty);
         QVERIFY(menu);
         menu->Inserir();
         QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
@@ -345,16 +348,16 @@ void tst_FirstReport::typicalExam()
     auto *tabs = child<QTabWidget>(main, "CtlTab1");
     tabs->setCurrentIndex(frmPrincipal::TabLaudo);
     QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabLaudo));
-    ReportView *view = area->reportView();
+    ReportView *view = area->report()->view();
     if (view->pageCount() == 0)
         QVERIFY(view->addPage(2));
     else
         QVERIFY(view->setPageLayout(1, 2));
     view->setCurrentPage(1);
     QCOMPARE(view->pageLayout(1), 2);
-    for (int i = 0; i < area->strip()->count(); ++i)
-        if (area->strip()->hasPicture(i))
-            QVERIFY(area->pageCanvas()->placeInNextSlot(i));
+    for (int i = 0; i < area->strip()->model()->count(); ++i)
+        if (area->strip()->model()->hasPicture(i))
+            QVERIFY(area->pages()->placeInNextSlot(i));
     QStringList placed;
     for (const QString &path : view->slotPaths(1))
         placed << QFileInfo(path).fileName();
@@ -367,15 +370,15 @@ void tst_FirstReport::typicalExam()
     // Signed, then marked ready, through the view's button events.
     view->trigger(ReportView::Action::Sign);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
-    QVERIFY(area->examSigned());
+    QVERIFY(main->currentExam()->isSigned());
     view->trigger(ReportView::Action::Ready);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
-    QVERIFY(area->examReady());
+    QVERIFY(main->currentExam()->isReady());
     QCOMPARE(main->currentExamNumber(), number);
 
     // The PDFs of page 1 and page 2.
-    area->producePdf(1);
-    area->producePdf(2);
+    area->report()->producePdf(1);
+    area->report()->producePdf(2);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
     const QString pdf = pdfFolder + number + QStringLiteral("_01.pdf");
     const QString textPdf = pdfFolder + number + QStringLiteral("_02.pdf");

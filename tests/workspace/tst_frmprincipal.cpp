@@ -1,4 +1,5 @@
 #include "app/ConfigReader.h"
+#include "app/exam/CurrentExam.h"
 #include "app/demo/DemoClinic.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
@@ -12,6 +13,7 @@
 #include "components/fieldpanel/FieldPanel.h"
 #include "media/CaptureBoard.h"
 #include "media/CaptureController.h"
+#include "media/view/ReportView.h"
 #include "media/view/StripSelectionView.h"
 #include "patients/frmPaciente.h"
 #include "patients/PatientRecord.h"
@@ -23,7 +25,10 @@
 #include "report/text/RichTextBox.h"
 #include "workspace/ExamListQuery.h"
 #include "workspace/frmPrincipal.h"
+#include "workspace/mediaarea/ExamCaptureTab.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
+#include "workspace/mediaarea/ExamReportTab.h"
+#include "workspace/mediaarea/ExamStripArea.h"
 #include "workspace/NewExam.h"
 #include "workspace/ProgramWindows.h"
 #include "TestDatabases.h"
@@ -70,6 +75,8 @@ private Q_SLOTS:
     void examDeletedElsewhere();
     void stillHoldsTheExam_data() { engineRows(); }
     void stillHoldsTheExam();
+    void currentExamObservers_data() { engineRows(); }
+    void currentExamObservers();
     void lastExamAfterRestart_data() { engineRows(); }
     void lastExamAfterRestart();
     void typeRules_data();
@@ -433,14 +440,14 @@ void tst_frmPrincipal::stillHoldsTheExam()
     tabs->setCurrentIndex(frmPrincipal::TabCaptura);
     QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabCaptura));
     ExamMediaArea *area = main->mediaArea();
-    QVERIFY(area->captureController()->isLive());
+    QVERIFY(area->capture()->controller()->isLive());
 
     const QString imagesOfA = QStringLiteral("SELECT COUNT(*) FROM Exame_Imagem I INNER JOIN Exame_Página P ON "
                                              "P.ID_Página = I.ID_Página WHERE P.Número_Exame = '2400000AAP'");
     const int before = fixture.scalar(imagesOfA);
     // The first empty slot, after the exam's images.
-    area->strip()->setActive(before);
-    area->captureController()->saveToExam(0);
+    area->strip()->model()->setActive(before);
+    area->capture()->controller()->saveToExam(0);
     QVERIFY(area->isStillPending());
     auto *list = child<QListView>(main, "DBList_Exame");
     QVERIFY(!list->isEnabled());
@@ -464,6 +471,68 @@ void tst_frmPrincipal::stillHoldsTheExam()
     list->setFocus();
     QTest::keyClick(list, Qt::Key_F6);
     QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000BAP"));
+}
+
+// The exam the window shows is one object: switching exams, signing and
+// withdrawing through the report tab read its row once each, and the panel,
+// the signed mark, the buttons, the report view and its pages all follow.
+void tst_frmPrincipal::currentExamObservers()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    QVERIFY(fixture.grant(QStringLiteral("AssinarLaudo"), 2));
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
+    // A signed report's pages are then locked.
+    QVERIFY(fixture.grant(QStringLiteral("AlterarLaudoAposAssinado"), 0));
+    QVERIFY(fixture.allowArea(4, true));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    CurrentExam *exam = main->currentExam();
+    QCOMPARE(exam->number(), QStringLiteral("2400000AAP"));
+    Recordset *row = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
+    QSignalSpy reads(row, &Recordset::opened);
+    QSignalSpy changes(exam, &CurrentExam::changed);
+    ReportView *view = main->mediaArea()->report()->view();
+    auto *signedMark = child<QLabel>(main, "picExameAssinado");
+    auto *alter = child<QToolButton>(main, "btnAlterarAposAssinado");
+
+    // Another exam: one read, and the list, the combo and the pages follow.
+    auto *list = child<QListView>(main, "DBList_Exame");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F6);
+    QCOMPARE(exam->number(), QStringLiteral("2400000BAP"));
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(changes.first().first().value<ExamChanges>().testFlag(ExamChange::Opened));
+    QCOMPARE(child<QComboBox>(main, "DBCombo_Exame")->currentText(), exam->number());
+    QCOMPARE(view->pageCount(), 2);
+    QVERIFY(main->panel()->isEditable());
+
+    auto *tabs = child<QTabWidget>(main, "CtlTab1");
+    tabs->setCurrentIndex(frmPrincipal::TabLaudo);
+    QCOMPARE(tabs->currentIndex(), int(frmPrincipal::TabLaudo));
+    for (bool signs : {true, false}) {
+        reads.clear();
+        changes.clear();
+        view->trigger(ReportView::Action::Sign);
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+        QCOMPARE(fixture.scalar(QStringLiteral("SELECT Assinatura FROM Exame WHERE Número_Exame = '2400000BAP'")), signs ? 1 : 0);
+        // One read of the row; every observer follows it.
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(changes.first().first().value<ExamChanges>().testFlag(ExamChange::Signature));
+        QCOMPARE(exam->isSigned(), signs);
+        QCOMPARE(row->value(QStringLiteral("Assinatura")).toInt(), signs ? 1 : 0);
+        QCOMPARE(view->state().Assinado, signs);
+        QCOMPARE(view->isArrangementLocked(), signs);
+        QCOMPARE(main->panel()->isEditable(), !signs);
+        QCOMPARE(signedMark->property("picture").toString(),
+                 signs ? QStringLiteral("ico_assinado_principal1.jpg") : QStringLiteral("ico_assinado_principal0.jpg"));
+        QCOMPARE(alter->isEnabled(), signs);
+    }
 }
 
 void tst_frmPrincipal::examDeletedElsewhere()

@@ -65,12 +65,17 @@ CurrentExam::CurrentExam(Recordset *row, QObject *parent)
             return r;
         }
         if (rs->recordCount() > 0) {
+            // The row as the panel shows it, read once for every observer.
             QSqlRecord record = rs->columns();
             for (int i = 0; i < record.count(); ++i)
                 record.setValue(i, rs->value(i));
             r.row = record;
         }
         return r;
+    };
+    m_emptyRow = [rs] {
+        if (rs)
+            DataEnvironment::instance().reopen(rs, QStringLiteral("SELECT * FROM Exame WHERE Número_Exame = '-1'"));
     };
 }
 
@@ -126,6 +131,13 @@ void CurrentExam::close()
 {
     m_found = false;
     publish(ExamState(), false);
+}
+
+void CurrentExam::clear()
+{
+    if (m_emptyRow)
+        m_emptyRow();
+    close();
 }
 
 void CurrentExam::publish(const ExamState &next, bool reopen)

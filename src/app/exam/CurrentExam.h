@@ -79,6 +79,9 @@ public:
     bool reload();
     // No exam is open.
     void close();
+    // No exam is open and the row source holds no row (its columns stay, so
+    // a panel bound to it shows an empty exam).
+    void clear();
     bool found() const { return m_found; }
     QSqlError lastError() const { return m_error; }
 
@@ -95,6 +98,7 @@ private:
     void publish(const ExamState &next, bool reopen);
 
     std::function<Read(const QString &number)> m_reader;
+    std::function<void()> m_emptyRow;
     ExamState m_state;
     bool m_found = false;
     QSqlError m_error;

@@ -89,19 +89,19 @@ int printPdf(const QStringList &args, QTextStream &out, QTextStream &err)
         // Messages the windows would show go to the error stream.
         ScriptedMessageService messages;
         ExamPrinting printing(db, context);
-        const int result = printing.Exame_Imprimir(exam, page, ExamPrinting::Pdf, 0, false);
+        const ExamPrinting::Result result = printing.Exame_Imprimir(exam, page, ExamPrinting::Action::Pdf, 0, false);
         for (const QString &text : messages.texts())
             err << text << '\n';
         for (const QString &path : printing.writtenPdfs())
             out << path << '\n';
         switch (result) {
-        case ExamPrinting::Ok:
+        case ExamPrinting::Result::Ok:
             break;
-        case ExamPrinting::NoPages:
+        case ExamPrinting::Result::NoPages:
             err << "exam " << exam << " has no report pages\n";
             status = 1;
             break;
-        case ExamPrinting::PageBeyondLast:
+        case ExamPrinting::Result::PageBeyondLast:
             err << "exam " << exam << " has no page " << page << '\n';
             status = 1;
             break;

@@ -24,8 +24,17 @@ void ExamFrameSink::setContext(ExamImageOperations::Context context)
     m_replacing.clear();
 }
 
+void ExamFrameSink::followExam()
+{
+    if (!m_exam)
+        return;
+    m_context.examNumber = m_exam->number();
+    m_context.examSigned = m_exam->isSigned();
+}
+
 QString ExamFrameSink::stillTarget()
 {
+    followExam();
     m_target.clear();
     m_replacing.clear();
     const QString exam = m_context.examNumber.trimmed();
@@ -89,6 +98,7 @@ bool ExamFrameSink::stillStored(const QString &file, bool video)
 std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QString &file, bool video,
                                                                      const QString &replacingTag)
 {
+    followExam();
     const QString name = ExamPages::storedName(file);
     const QString context = QStringLiteral("Ao adicionar a imagem '%1' ao banco de dados, ocorreu o seguinte erro:")
                                 .arg(name);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/exam/CurrentExam.h"
 #include "media/FrameSink.h"
 #include "media/images/ExamImageOperations.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -27,8 +29,11 @@ public:
 
     ExamFrameSink(const QSqlDatabase &db, ExamImageOperations::Context context);
 
-    // The exam the frames go to; set again whenever the workspace changes exam.
+    // The folders, the user and the permissions of the frames' exam.
     void setContext(ExamImageOperations::Context context);
+    // The frames go to the current exam of `exam`, as it is when each frame
+    // is taken; the context's exam number and signed state are then unused.
+    void setExam(CurrentExam *exam) { m_exam = exam; }
     const ExamImageOperations::Context &context() const { return m_context; }
     // The active slot's tag at the moment a capture asks for its target.
     void setActiveTag(std::function<QString()> activeTag) { m_activeTag = std::move(activeTag); }
@@ -44,7 +49,10 @@ public:
     std::optional<Stored> Salva_Imagem_MDB(const QString &file, bool video, const QString &replacingTag = QString());
 
 private:
+    void followExam();
+
     QSqlDatabase m_db;
+    QPointer<CurrentExam> m_exam;
     ExamImageOperations::Context m_context;
     std::function<QString()> m_activeTag;
     std::function<void(const Stored &)> m_stored;

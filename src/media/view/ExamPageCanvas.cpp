@@ -1,6 +1,7 @@
 #include "media/view/ExamPageCanvas.h"
 
 #include "app/BasVellumar.h"
+#include "app/exam/CurrentExam.h"
 #include "app/MessageService.h"
 #include "media/pages/clsLaudo.h"
 #include "media/view/frmBackUp.h"
@@ -11,12 +12,13 @@
 
 #include <QDir>
 
-ExamPageCanvas::ExamPageCanvas(clsLaudo *laudo, ReportView *view, StripSelection *strip, QObject *parent)
+ExamPageCanvas::ExamPageCanvas(CurrentExam *exam, clsLaudo *laudo, ReportView *view, StripSelection *strip, QObject *parent)
     : QObject(parent)
     , m_laudo(laudo)
     , m_view(view)
     , m_strip(strip)
     , m_prompt([](const ExamStripImages::BackupDisc &request) { return frmBackUp::ask(request); })
+    , m_exam(exam)
 {
     m_loader = new ThumbnailLoader(this);
     connect(m_loader, &ThumbnailLoader::pictureReady, this, &ExamPageCanvas::onPicture);
@@ -57,13 +59,13 @@ void ExamPageCanvas::setDiscPrompt(ExamStripImages::DiscPrompt prompt)
 
 ExamPages::Context ExamPageCanvas::context() const
 {
-    return {m_exam, m_setup.userId, m_setup.folders};
+    return {m_open && m_exam ? m_exam->number() : QString(), m_setup.userId, m_setup.folders};
 }
 
-bool ExamPageCanvas::openExam(const QString &examNumber, bool examSigned, bool mayChangeAfterSigning)
+bool ExamPageCanvas::openExam(bool mayChangeAfterSigning)
 {
-    m_exam = examNumber;
-    m_signed = examSigned;
+    const QString examNumber = m_exam ? m_exam->number() : QString();
+    m_open = !examNumber.isEmpty();
     m_mayChangeSigned = mayChangeAfterSigning;
     m_dragged = -1;
     m_loader->load(QString());
@@ -90,8 +92,7 @@ bool ExamPageCanvas::openExam(const QString &examNumber, bool examSigned, bool m
         m_loader->start();
     m_strip->adjust(m_setup.stripSize, m_setup.resolutionType);
 
-    if (m_view)
-        m_view->setArrangementLocked(examSigned && !mayChangeAfterSigning);
+    applySignature();
     return ExamPages(m_setup.db, context()).Carrega_Pagina_Flash(*m_laudo, stripImages());
 }
 
@@ -109,11 +110,17 @@ void ExamPageCanvas::onPicture(int index)
         Q_EMIT picturesReady();
 }
 
+void ExamPageCanvas::applySignature()
+{
+    if (m_view)
+        m_view->setArrangementLocked(m_open && m_exam && m_exam->isSigned() && !m_mayChangeSigned);
+}
+
 void ExamPageCanvas::closeExam()
 {
     m_loader->load(QString());
     m_pending = 0;
-    m_exam.clear();
+    m_open = false;
     m_dragged = -1;
     m_strip->clear();
     m_laudo->carregarLayoutsdoExame(QString(), false);
@@ -132,7 +139,7 @@ bool ExamPageCanvas::leaveExam(bool addingNewExam)
 {
     // Without a canvas there is no telling what changed: save.
     const bool changed = !m_view || m_view->isChanged();
-    if (m_exam.isEmpty() || !PageSaving::saveOnLeave(changed, m_signed, m_mayChangeSigned))
+    if (!m_open || !m_exam || !PageSaving::saveOnLeave(changed, m_exam->isSigned(), m_mayChangeSigned))
         return true;
     return savePages(addingNewExam);
 }

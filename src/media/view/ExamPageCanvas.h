@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSqlDatabase>
 
+class CurrentExam;
 class clsLaudo;
 class ReportView;
 class StripSelection;
@@ -29,7 +30,8 @@ public:
     };
 
     // None of the objects is owned; the view and the strip widget are optional.
-    ExamPageCanvas(clsLaudo *laudo, ReportView *view, StripSelection *strip, QObject *parent = nullptr);
+    // The pages shown are always those of `exam`'s current exam.
+    ExamPageCanvas(CurrentExam *exam, clsLaudo *laudo, ReportView *view, StripSelection *strip, QObject *parent = nullptr);
     ~ExamPageCanvas() override;
 
     void setSetup(const Setup &setup);
@@ -37,13 +39,14 @@ public:
     // The backup-disc prompt; frmBackUp::ask unless a caller sets another.
     void setDiscPrompt(ExamStripImages::DiscPrompt prompt);
 
-    // Exame_Imagem_Carregar then Carrega_Página_Flash. The thumbnails hold
-    // their tags at once and a blank picture until the loader has decoded
-    // them in the background (picturesReady() then). False after the failure
-    // was shown.
-    bool openExam(const QString &examNumber, bool examSigned, bool mayChangeAfterSigning);
-    QString examNumber() const { return m_exam; }
+    // Exame_Imagem_Carregar then Carrega_Página_Flash for the current exam.
+    // The thumbnails hold their tags at once and a blank picture until the
+    // loader has decoded them in the background (picturesReady() then).
+    // False after the failure was shown.
+    bool openExam(bool mayChangeAfterSigning);
     void closeExam();
+    // The current exam was signed or withdrawn: its arrangement locks or opens.
+    void applySignature();
 
     // Salva_Página_Ativa before printing, signing, the stage window: true
     // when the pages are stored (or there was nothing to store).
@@ -80,8 +83,8 @@ private:
     QPointer<StripSelectionView> m_stripView;
     Setup m_setup;
     ExamStripImages::DiscPrompt m_prompt;
-    QString m_exam;
-    bool m_signed = false;
+    QPointer<CurrentExam> m_exam;
+    bool m_open = false;   // the current exam's pages are shown
     bool m_mayChangeSigned = false;
     int m_dragged = -1;
     ThumbnailLoader *m_loader = nullptr;

@@ -5,12 +5,12 @@
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/StringTable.h"
+#include "printing/ExamPrinting.h"
 #include "printing/signing/ReportDelivery.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,8 +68,14 @@ ExamSigning::Context ExamSigning::sessionContext()
     return c;
 }
 
-ExamSigning::ExamSigning(const QSqlDatabase &db, Context context, ReportDelivery *delivery, Hooks hooks)
-    : m_db(db), m_context(std::move(context)), m_delivery(delivery), m_hooks(std::move(hooks))
+ExamSigning::ExamSigning(const QSqlDatabase &db, Context context, ReportDelivery *delivery, ExamPrinting *printing,
+                         CurrentExam *exam, Hooks hooks)
+    : m_db(db)
+    , m_context(std::move(context))
+    , m_delivery(delivery)
+    , m_printing(printing)
+    , m_exam(exam)
+    , m_hooks(std::move(hooks))
 {
     if (!m_hooks.permission)
         m_hooks.permission = [](const QString &item) { return Permissions::Verifica_Permissão(item); };
@@ -186,10 +192,16 @@ bool ExamSigning::withdraw(const QString &examNumber, const QVariant &signerValu
             reportDeliveryFailure(QStringLiteral("Ao retirar o exame '") + examNumber
                                   + QStringLiteral("' da publicação, ocorreu o seguinte erro:"));
     }
-    if (m_hooks.applyEditable)
-        m_hooks.applyEditable(true);
     deletePagePdfs(examNumber);
+    examChanged(examNumber);
     return true;
+}
+
+void ExamSigning::examChanged(const QString &examNumber)
+{
+    // One read of the row; every window that shows the exam follows it.
+    if (m_exam && m_exam->number() == examNumber)
+        m_exam->reload();
 }
 
 bool ExamSigning::isPagePdfOf(const QString &fileName, const QString &examNumber)
@@ -279,18 +291,13 @@ bool ExamSigning::sign(const QString &examNumber)
 
     bool pdfAtSigning = false;
     clinicFlag(QStringLiteral("SELECT PDF_Ao_Assinar FROM Padrão_Laudo WHERE ID_Clinica = ?"), &pdfAtSigning);
-    if (pdfAtSigning && !m_pdfAlreadyMade && m_hooks.producePdf) {
-        const int result = m_hooks.producePdf(examNumber);
-        if (result != 0) {
-            if (m_hooks.showPrintError)
-                m_hooks.showPrintError(result);
-        } else if (m_hooks.reopenExam) {
-            m_hooks.reopenExam(examNumber);
-        }
+    if (pdfAtSigning && !m_pdfAlreadyMade && m_printing) {
+        // A PDF that could not be written is told; the exam stays signed.
+        const ExamPrinting::Result result = m_printing->printAndMark(examNumber, 0, ExamPrinting::Action::Pdf);
+        ExamPrinting::showResult(result, examNumber);
     }
-    if (m_hooks.applyEditable)
-        m_hooks.applyEditable(false);
     m_pdfAlreadyMade = false;
+    examChanged(examNumber);
     return true;
 }
 

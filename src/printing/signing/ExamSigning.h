@@ -2,8 +2,10 @@
 
 #include "app/ClinicFolders.h"
 
+#include "app/exam/CurrentExam.h"
 #include "printing/PdfDigitalSignature.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class CurrentExam;
+class ExamPrinting;
 class ReportDelivery;
 
 // A user's digital-signature settings as stored (Usuario_Assinatura_Digital).
@@ -37,7 +41,7 @@ public:
         ClinicFolders folders;      // signatures and PDFs
     };
 
-    // What the main window does around a signing; every hook may stay unset.
+    // What the window does around a signing; every hook may stay unset.
     struct Hooks {
         // Verifica_Permissão; unset: the session profile's permission.
         std::function<int(const QString &item)> permission;
@@ -46,22 +50,17 @@ public:
         // The exam's value in ten-thousandths; negative when it could not be
         // computed (the calculation said why). Unset: the value is left alone.
         std::function<qint64()> examValue;
-        // Habilitar_Alteração_Exame: the exam may be edited (unsigned) or not.
-        std::function<void(bool editable)> applyEditable;
-        // Re-query the current exam and select it again in the list.
-        std::function<void(const QString &examNumber)> reopenExam;
-        // Exame_Imprimir(number, all pages, PDF, kind 0, no abbreviation).
-        std::function<int(const QString &examNumber)> producePdf;
-        // The print error message for a failed run.
-        std::function<void(int result)> showPrintError;
     };
 
     // The session's user and clinic with the configured folders.
     static Context sessionContext();
 
     // No delivery: nothing beyond this database is told (the integration and
-    // the publication are not configured).
-    ExamSigning(const QSqlDatabase &db, Context context, ReportDelivery *delivery, Hooks hooks = {});
+    // the publication are not configured). `printing` writes the PDFs a
+    // clinic wants at signing (none without it). When `exam` is the signed
+    // exam, it reads its row again after each toggle, so its observers follow.
+    ExamSigning(const QSqlDatabase &db, Context context, ReportDelivery *delivery, ExamPrinting *printing,
+                CurrentExam *exam, Hooks hooks = {});
 
     // Signs an unsigned exam or withdraws the signature of a signed one; true
     // when the toggle took place.
@@ -87,7 +86,11 @@ private:
 
     QSqlDatabase m_db;
     Context m_context;
+    void examChanged(const QString &examNumber);
+
     ReportDelivery *m_delivery;
+    ExamPrinting *m_printing;
+    QPointer<CurrentExam> m_exam;
     Hooks m_hooks;
     bool m_pdfAlreadyMade = false;
 };

@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "data/schema/SchemaBuilder.h"
 #include "media/pages/clsLaudo.h"
+#include "app/exam/CurrentExam.h"
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/ReportView.h"
 #include "media/view/StripSelection.h"
@@ -49,6 +50,11 @@ struct Fixture
                                            dir.filePath(QStringLiteral("pics/")));
         setup.userId = 9;
         QDir().mkpath(setup.folders.images);
+        QSqlQuery exam(db);
+        exam.prepare(QStringLiteral("INSERT INTO Exame (Número_Exame, Tipo_Exame, Assinatura) VALUES (?, 1, 0)"));
+        exam.addBindValue(kExam);
+        if (!exam.exec())
+            return false;
         QSqlQuery page(db);
         page.prepare(QStringLiteral("INSERT INTO Exame_Página (Número_Exame, Num_Página, Num_Layout, ID_Usuário) VALUES (?, -1, -1, 4)"));
         page.addBindValue(kExam);
@@ -87,14 +93,16 @@ struct Fixture
 // One open of the exam: the objects the workspace holds.
 struct Workspace
 {
+    CurrentExam exam;
     clsLaudo laudo;
     ReportView view;
     StripSelection strip;
     ExamPageCanvas images;
 
     explicit Workspace(Fixture &f)
-        : laudo(f.settings.get())
-        , images(&laudo, &view, &strip)
+        : exam(f.db)
+        , laudo(f.settings.get())
+        , images(&exam, &laudo, &view, &strip)
     {
         view.setLayoutsFolder(layoutsFolder());
         view.attach(&laudo);
@@ -103,6 +111,9 @@ struct Workspace
         images.setSetup(f.setup);
         images.setDiscPrompt({});
     }
+
+    // The exam becomes current, then its strip and pages show.
+    bool open(bool mayChangeSigned = false) { return exam.open(kExam) && images.openExam(mayChangeSigned); }
 };
 
 } // namespace
@@ -137,7 +148,7 @@ void TestExamPageCanvas::arrangeLeaveReturn()
     QString arranged;
     {
         Workspace w(f);
-        QVERIFY(w.images.openExam(kExam, false, false));
+        QVERIFY(w.open());
         QCOMPARE(w.strip.count(), 8);
         // The pictures arrive after the tags, decoded at thumbnail size.
         QTRY_VERIFY(w.images.picturesDone());
@@ -181,7 +192,7 @@ void TestExamPageCanvas::arrangeLeaveReturn()
     QCOMPARE(f.pageImages(-1), QStringList{Fixture::names().at(2)});
 
     Workspace again(f);
-    QVERIFY(again.images.openExam(kExam, false, false));
+    QVERIFY(again.open());
     QCOMPARE(again.view.document(), arranged);
     QVERIFY(!again.view.isNewExam());
     QVERIFY(!again.view.isChanged());
@@ -216,8 +227,10 @@ void TestExamPageCanvas::leaveSigned()
     Fixture f;
     QVERIFY(f.make(fresh.db()));
     ScriptedMessageService messages;
+    QVERIFY(TestDatabases::exec(f.db, QStringLiteral("UPDATE Exame SET Assinatura = ? WHERE Número_Exame = ?"),
+                                {examSigned ? 1 : 0, kExam}));
     Workspace w(f);
-    QVERIFY(w.images.openExam(kExam, examSigned, mayChangeSigned));
+    QVERIFY(w.open(mayChangeSigned));
     QCOMPARE(w.images.placeInNextSlot(0), true);
     QVERIFY(w.images.leaveExam());
     QCOMPARE(f.pageImages(1), saved ? QStringList{Fixture::names().at(0)} : QStringList());

@@ -7,7 +7,10 @@
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/ReportView.h"
 #include "media/view/StripSelectionView.h"
+#include "workspace/mediaarea/ExamCaptureTab.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
+#include "workspace/mediaarea/ExamReportTab.h"
+#include "workspace/mediaarea/ExamStripArea.h"
 #include "workspace/mediaarea/ExamStageGrid.h"
 #include "ExamDbFixture.h"
 #include "PrintingTestTools.h"
@@ -44,6 +47,7 @@ struct Clinic
     QSqlDatabase db;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<QWidget> workspace;
+    std::unique_ptr<CurrentExam> current;
     ExamMediaArea::Setup setup;
     QHash<QString, int> permissions;
     int user = 0;
@@ -67,6 +71,7 @@ struct Clinic
         otherUser = ExamDb::addUser(db, QStringLiteral("bia"), false, 0);
         ExamDb::addExam(db, Exam, QDate::currentDate(), Patient, Doctor);
 
+        current = std::make_unique<CurrentExam>(db);
         settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("usuario.ini")));
         settings->setText(CaptureBoards::boardSetting(), QString::fromLatin1(CaptureBoards::TestPatternId));
         settings->setNumber(SettingKeys::CaptureDelay, 0);
@@ -124,12 +129,19 @@ struct Clinic
         return ExamDb::scalar(db, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Exame WHERE Número_Exame = ?"), {Exam});
     }
 
+    // The exam opened as the main window opens it; true when its strip and
+    // pages were shown.
+    bool open(ExamMediaArea &area)
+    {
+        return current->open(Exam) && area.examShown();
+    }
+
     std::unique_ptr<ExamMediaArea> area()
     {
-        auto a = std::make_unique<ExamMediaArea>(setup, workspace.get());
-        a->reportWidget()->setParent(workspace.get());
-        a->stripWidget()->setParent(workspace.get());
-        a->captureWidget()->setParent(workspace.get());
+        auto a = std::make_unique<ExamMediaArea>(setup, current.get(), workspace.get());
+        a->report()->widget()->setParent(workspace.get());
+        a->strip()->widget()->setParent(workspace.get());
+        a->capture()->widget()->setParent(workspace.get());
         return a;
     }
 };
@@ -212,33 +224,33 @@ void tst_ExamMediaArea::openExam()
     ScriptedMessageService messages;
     auto area = clinic.area();
 
-    QVERIFY(area->openExam(Exam, false, false));
+    QVERIFY(clinic.open(*area));
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(stripNames(*area->strip()), names);
-    QCOMPARE(area->strip()->active(), 0);
-    const ReportView &view = *area->reportView();
+    QCOMPARE(stripNames(*area->strip()->model()), names);
+    QCOMPARE(area->strip()->model()->active(), 0);
+    const ReportView &view = *area->report()->view();
     QCOMPARE(view.pageCount(), 1);
     QCOMPARE(view.pageLayout(1), 2);
     QCOMPARE(slotNames(view, 1), (QStringList{names.at(0), QString()}));
-    QCOMPARE(area->laudo()->ConfigurarFormatacaoEtapaTitulo(), 2);
+    QCOMPARE(area->report()->laudo()->ConfigurarFormatacaoEtapaTitulo(), 2);
 
-    Q_EMIT area->stripView()->doubleClicked(1);
+    Q_EMIT area->strip()->view()->doubleClicked(1);
     QCOMPARE(slotNames(view, 1), (QStringList{names.at(0), QString()}));
     area->reportTabShown();
-    Q_EMIT area->stripView()->doubleClicked(1);
+    Q_EMIT area->strip()->view()->doubleClicked(1);
     QCOMPARE(slotNames(view, 1), (QStringList{names.at(0), names.at(1)}));
 
     QVERIFY(area->keyReleased(Qt::Key_F11));
-    QCOMPARE(area->strip()->active(), 1);
+    QCOMPARE(area->strip()->model()->active(), 1);
     QVERIFY(area->keyReleased(Qt::Key_F10));
     QVERIFY(area->keyReleased(Qt::Key_F10));
-    QCOMPARE(area->strip()->active(), 2);
+    QCOMPARE(area->strip()->model()->active(), 2);
     QVERIFY(!area->keyReleased(Qt::Key_F5));
 
     // The new arrangement is stored when the exam is left, and comes back.
     QVERIFY(area->leaveExam());
-    QVERIFY(area->openExam(Exam, false, false));
-    QCOMPARE(slotNames(*area->reportView(), 1), (QStringList{names.at(0), names.at(1)}));
+    QVERIFY(clinic.open(*area));
+    QCOMPARE(slotNames(*area->report()->view(), 1), (QStringList{names.at(0), names.at(1)}));
 }
 
 void tst_ExamMediaArea::sign_data()
@@ -266,9 +278,9 @@ void tst_ExamMediaArea::sign()
     clinic.permissions.insert(QStringLiteral("AssinarLaudo"), permission);
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
-    QSignalSpy signedState(area.get(), &ExamMediaArea::signedStateChanged);
-    ReportView &view = *area->reportView();
+    QVERIFY(clinic.open(*area));
+    QSignalSpy signedState(clinic.current.get(), &CurrentExam::changed);
+    ReportView &view = *area->report()->view();
 
     view.trigger(ReportView::Action::Sign);
     if (!refusal.isEmpty()) {
@@ -286,15 +298,15 @@ void tst_ExamMediaArea::sign()
     QCOMPARE(clinic.exam(QStringLiteral("Data_Assinatura")).toDate(), QDate::currentDate());
     QVERIFY(view.state().Assinado);
     QVERIFY(view.button(ReportView::Action::Sign)->isChecked());
-    QVERIFY(area->examSigned());
+    QVERIFY(clinic.current->isSigned());
     QCOMPARE(signedState.size(), 1);
-    QCOMPARE(signedState.first().first().toBool(), true);
+    QVERIFY(signedState.first().first().value<ExamChanges>().testFlag(ExamChange::Signature));
 
     view.trigger(ReportView::Action::Sign);
     QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 0);
     QCOMPARE(clinic.exam(QStringLiteral("ID_Usuário_Assinatura")).toInt(), clinic.user);
     QVERIFY(!view.state().Assinado);
-    QVERIFY(!area->examSigned());
+    QVERIFY(!clinic.current->isSigned());
     QCOMPARE(signedState.size(), 2);
 }
 
@@ -318,9 +330,9 @@ void tst_ExamMediaArea::ready()
     VL_CLINIC(clinic, fresh);
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
-    QSignalSpy reopened(area.get(), &ExamMediaArea::examReopenRequested);
-    ReportView &view = *area->reportView();
+    QVERIFY(clinic.open(*area));
+    QSignalSpy reopened(clinic.current.get(), &CurrentExam::changed);
+    ReportView &view = *area->report()->view();
 
     view.trigger(ReportView::Action::Ready);
     QCOMPARE(clinic.exam(QStringLiteral("Pronto")).toInt(), 1);
@@ -328,7 +340,7 @@ void tst_ExamMediaArea::ready()
     QVERIFY(!clinic.exam(QStringLiteral("Data_Pronto")).isNull());
     QVERIFY(view.state().LaudoMarcadoComoPronto);
     QCOMPARE(reopened.size(), 1);
-    QCOMPARE(reopened.first().first().toString(), Exam);
+    QVERIFY(clinic.current->isReady());
 
     if (markedByOther)
         QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("UPDATE Exame SET ID_Usuário_Pronto = ? WHERE Número_Exame = ?"),
@@ -365,17 +377,17 @@ void tst_ExamMediaArea::pdf()
     clinic.addImages();
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
-    QSignalSpy reopened(area.get(), &ExamMediaArea::examReopenRequested);
+    QVERIFY(clinic.open(*area));
+    QSignalSpy reopened(clinic.current.get(), &CurrentExam::changed);
 
-    area->producePdf(2);
+    area->report()->producePdf(2);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("Página que deseja imprimir não existe, é maior que o total de páginas do "
                                                           "exame '24000123AP'.")});
     QVERIFY(QDir(clinic.pdfs()).entryList(QDir::Files).isEmpty());
     QVERIFY(reopened.isEmpty());
     messages.clear();
 
-    area->pdfButton()->click();
+    area->report()->pdfButton()->click();
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
     QCOMPARE(QDir(clinic.pdfs()).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_01.pdf")});
     const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), clinic.pdfs() + Exam + QStringLiteral("_01.pdf"),
@@ -403,8 +415,8 @@ void tst_ExamMediaArea::failedPageSave()
     const QStringList names = clinic.addImages();
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
-    QVERIFY(area->reportView()->addPage(11));
+    QVERIFY(clinic.open(*area));
+    QVERIFY(area->report()->view()->addPage(11));
     QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("DELETE FROM Exame_Imagem WHERE Imagem_Path = ?"), {names.at(0)}));
     const QString refusal = QStringLiteral("No banco de dados não foi localizado a imagem '") + clinic.images() + names.at(0)
                             + QStringLiteral("', portanto não será possível salvar o layout das páginas.");
@@ -413,13 +425,13 @@ void tst_ExamMediaArea::failedPageSave()
     QCOMPARE(messages.texts(), QStringList{refusal});
     messages.clear();
 
-    area->reportView()->trigger(ReportView::Action::Sign);
+    area->report()->view()->trigger(ReportView::Action::Sign);
     QCOMPARE(messages.texts(), QStringList{refusal});
     QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 0);
-    QVERIFY(!area->reportView()->state().Assinado);
+    QVERIFY(!area->report()->view()->state().Assinado);
     messages.clear();
 
-    area->producePdf(1);
+    area->report()->producePdf(1);
     QCOMPARE(messages.texts(), QStringList{refusal});
     QVERIFY(QDir(clinic.pdfs()).entryList(QDir::Files).isEmpty());
     QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 0);
@@ -443,17 +455,17 @@ void tst_ExamMediaArea::capture()
     clinic.settings->setNumber(SettingKeys::CaptureDelay, 300);
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
+    QVERIFY(clinic.open(*area));
     QSignalSpy pending(area.get(), &ExamMediaArea::stillPendingChanged);
 
     area->captureTabShown();
-    QVERIFY(area->captureController()->isLive());
-    area->captureController()->saveToExam(0);
+    QVERIFY(area->capture()->controller()->isLive());
+    area->capture()->controller()->saveToExam(0);
     QVERIFY(area->isStillPending());
     QCOMPARE(pending.size(), 1);
     QCOMPARE(pending.first().first().toBool(), true);
     // A second press meanwhile is not a second still, and the exam is not left.
-    area->captureController()->saveToExam(0);
+    area->capture()->controller()->saveToExam(0);
     QVERIFY(!area->leaveExam());
     QTRY_VERIFY_WITH_TIMEOUT(!area->isStillPending(), 5000);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
@@ -466,17 +478,17 @@ void tst_ExamMediaArea::capture()
                             {Exam})
                  .toString(),
              name);
-    QCOMPARE(stripNames(*area->strip()), QStringList{name});
-    QVERIFY(!area->strip()->picture(0).isNull());
+    QCOMPARE(stripNames(*area->strip()->model()), QStringList{name});
+    QVERIFY(!area->strip()->model()->picture(0).isNull());
     // The next capture goes to the next slot.
-    QCOMPARE(area->strip()->active(), 1);
-    QVERIFY(!area->strip()->hasPicture(1));
+    QCOMPARE(area->strip()->model()->active(), 1);
+    QVERIFY(!area->strip()->model()->hasPicture(1));
 
     area->logOff();
-    QVERIFY(!area->captureController()->isLive());
+    QVERIFY(!area->capture()->controller()->isLive());
     // The main window may go first, taking the widgets it holds with it.
     clinic.workspace.reset();
-    QVERIFY(!area->reportWidget() && !area->stripWidget() && !area->captureWidget());
+    QVERIFY(!area->report()->widget() && !area->strip()->widget() && !area->capture()->widget());
     area.reset();
 }
 
@@ -496,26 +508,26 @@ void tst_ExamMediaArea::deferredPreview()
     clinic.addImages();
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
+    QVERIFY(clinic.open(*area));
     QList<int> previewed;
-    area->printing().setPreview([&](PrintJob &job) {
+    area->report()->printing().setPreview([&](PrintJob &job) {
         previewed << job.layout();
         return false;
     });
     int setups = 0;
-    area->setPrinterSetup([&] { ++setups; });
+    area->report()->setPrinterSetup([&] { ++setups; });
 
-    area->reportView()->trigger(ReportView::Action::Preview);
-    QCOMPARE(area->deferredAction(), QStringLiteral("PREVISUALIZAR|1"));
+    area->report()->view()->trigger(ReportView::Action::Preview);
+    QVERIFY(area->report()->deferredActionPending());
     QVERIFY(previewed.isEmpty());
     QTRY_COMPARE(previewed, QList<int>{2});
-    QVERIFY(area->deferredAction().isEmpty());
+    QVERIFY(!area->report()->deferredActionPending());
     // A preview the user did not print from records nothing.
     QVERIFY(clinic.exam(QStringLiteral("Data_Saída")).isNull());
     QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 0);
 
-    area->reportView()->trigger(ReportView::Action::PrinterSetup);
-    QCOMPARE(area->deferredAction(), QStringLiteral("IMPRESSORA_CONFIGURAR"));
+    area->report()->view()->trigger(ReportView::Action::PrinterSetup);
+    QVERIFY(area->report()->deferredActionPending());
     QCOMPARE(setups, 0);
     QTRY_COMPARE(setups, 1);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
@@ -543,8 +555,8 @@ void tst_ExamMediaArea::reportOptions()
     VL_CLINIC(clinic, fresh);
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
-    ReportView &view = *area->reportView();
+    QVERIFY(clinic.open(*area));
+    ReportView &view = *area->report()->view();
     QVERIFY(!view.button(ReportView::Action::RecordCd)->isEnabled());
     QCOMPARE(view.button(ReportView::Action::RecordCd)->toolTip(),
              QStringLiteral("A gravação de CD ainda não está disponível nesta estação."));
@@ -573,7 +585,7 @@ void tst_ExamMediaArea::reportOptions()
         QVERIFY2(messages.texts().at(1).startsWith(QStringLiteral("Ao atualizar a forma como o título das etapas serão impressas, "
                                                                   "ocorreu o seguinte erro:\n\n")),
                  qPrintable(messages.texts().at(1)));
-        QVERIFY(area->laudo()->ImprimirLaudoComLogotipoDescritivo());
+        QVERIFY(area->report()->laudo()->ImprimirLaudoComLogotipoDescritivo());
         QVERIFY(textLogo->isChecked());
     } else {
         QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
@@ -594,18 +606,18 @@ void tst_ExamMediaArea::reportOptions()
     }
 
     QSignalSpy stages(area.get(), &ExamMediaArea::stageRequested);
-    area->laudo()->GridEtapas(QStringLiteral("17,1,Macroscopia,ana,02/01/2024|18,0,Microscopia,ana,03/01/2024"));
+    area->report()->laudo()->GridEtapas(QStringLiteral("17,1,Macroscopia,ana,02/01/2024|18,0,Microscopia,ana,03/01/2024"));
     auto *grid = view.findChild<QTreeWidget *>();
     QVERIFY(grid);
     Q_EMIT grid->itemDoubleClicked(grid->topLevelItem(1), 0);
     QCOMPARE(stages.size(), 1);
     QCOMPARE(stages.first().first().toInt(), 18);
 
-    auto *small = area->stripWidget()->findChild<QToolButton *>(QStringLiteral("cmdTamanho0"));
+    auto *small = area->strip()->widget()->findChild<QToolButton *>(QStringLiteral("cmdTamanho0"));
     QVERIFY(small);
     small->click();
     QCOMPARE(clinic.settings->number(SettingKeys::ThumbnailSize), 0);
-    QCOMPARE(area->strip()->currentGrid(), StripSelection::grid(0, 1));
+    QCOMPARE(area->strip()->model()->currentGrid(), StripSelection::grid(0, 1));
 }
 
 void tst_ExamMediaArea::imageMenu_data()
@@ -629,30 +641,30 @@ void tst_ExamMediaArea::imageMenu()
     QVERIFY(picture.save(source, "JPG"));
     ScriptedMessageService messages;
     auto area = clinic.area();
-    area->setFileChooser([&](const frmImagem::FileRequest &) { return QStringList{source}; });
-    QVERIFY(area->openExam(Exam, false, false));
-    ReportView &view = *area->reportView();
+    area->strip()->setFileChooser([&](const frmImagem::FileRequest &) { return QStringList{source}; });
+    QVERIFY(clinic.open(*area));
+    ReportView &view = *area->report()->view();
 
-    area->imageMenu(0)->Remover();
-    QCOMPARE(stripNames(*area->strip()), (QStringList{names.at(1), names.at(2)}));
+    area->strip()->imageMenu(0)->Remover();
+    QCOMPARE(stripNames(*area->strip()->model()), (QStringList{names.at(1), names.at(2)}));
     QCOMPARE(slotNames(view, 1), (QStringList{QString(), QString()}));
     QVERIFY(!QFile::exists(clinic.images() + names.at(0)));
 
-    const int empty = area->strip()->count() - 1;
-    QVERIFY(!area->strip()->hasPicture(empty));
-    area->imageMenu(empty)->Inserir();
+    const int empty = area->strip()->model()->count() - 1;
+    QVERIFY(!area->strip()->model()->hasPicture(empty));
+    area->strip()->imageMenu(empty)->Inserir();
     const QString inserted = Exam + QStringLiteral("ins.jpg");
-    QCOMPARE(stripNames(*area->strip()), (QStringList{names.at(1), names.at(2), inserted}));
-    QCOMPARE(BasVellumar::ImageTagField(area->strip()->tag(empty), QStringLiteral("ID")),
+    QCOMPARE(stripNames(*area->strip()->model()), (QStringList{names.at(1), names.at(2), inserted}));
+    QCOMPARE(BasVellumar::ImageTagField(area->strip()->model()->tag(empty), QStringLiteral("ID")),
              ExamDb::scalar(clinic.db, QStringLiteral("SELECT ID_Imagem FROM Exame_Imagem WHERE Imagem_Path = ?"), {inserted}).toString());
-    QVERIFY(!area->strip()->picture(empty).isNull());
+    QVERIFY(!area->strip()->model()->picture(empty).isNull());
 
     area->reportTabShown();
-    Q_EMIT area->stripView()->doubleClicked(0);
+    Q_EMIT area->strip()->view()->doubleClicked(0);
     QCOMPARE(slotNames(view, 1), (QStringList{names.at(1), QString()}));
     messages.clear();
-    area->imageMenu(0)->Inserir();
-    const QString replacement = QFileInfo(BasVellumar::ImageTagField(area->strip()->tag(0), QStringLiteral("PATH"))).fileName();
+    area->strip()->imageMenu(0)->Inserir();
+    const QString replacement = QFileInfo(BasVellumar::ImageTagField(area->strip()->model()->tag(0), QStringLiteral("PATH"))).fileName();
     QVERIFY(replacement != names.at(1));
     QCOMPARE(slotNames(view, 1), (QStringList{replacement, QString()}));
     QVERIFY(!messages.shown().isEmpty());
@@ -688,17 +700,17 @@ void tst_ExamMediaArea::signedPdf()
     ScriptedMessageService messages;
     auto area = clinic.area();
     int prompts = 0;
-    area->setPasswordPrompt([&](const QString &) -> std::optional<QString> {
+    area->report()->setPasswordPrompt([&](const QString &) -> std::optional<QString> {
         ++prompts;
         return QStringLiteral("certa");
     });
-    QVERIFY(area->openExam(Exam, false, false));
+    QVERIFY(clinic.open(*area));
     if (signFirst)
-        area->reportView()->trigger(ReportView::Action::Sign);
+        area->report()->view()->trigger(ReportView::Action::Sign);
     const QString pdf = clinic.pdfs() + Exam + QStringLiteral("_01.pdf");
     auto validSignature = [&] { return runTool(QStringLiteral("pdfsig"), {pdf}).contains(QStringLiteral("Signature is Valid")); };
 
-    area->producePdf(1);
+    area->report()->producePdf(1);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
     QCOMPARE(QDir(clinic.pdfs()).entryList(QDir::Files), QStringList{Exam + QStringLiteral("_01.pdf")});
     QCOMPARE(validSignature(), signFirst);
@@ -706,12 +718,12 @@ void tst_ExamMediaArea::signedPdf()
     if (!signFirst)
         return;
 
-    area->producePdf(1);
+    area->report()->producePdf(1);
     QVERIFY(validSignature());
     QCOMPARE(prompts, 1);
     area->logOff();
     QVERIFY(!ExamPdfSigning::sessionHolder().password(clinic.user).has_value());
-    area->producePdf(1);
+    area->report()->producePdf(1);
     QVERIFY(validSignature());
     QCOMPARE(prompts, 2);
     area->logOff();
@@ -751,12 +763,12 @@ void tst_ExamMediaArea::print()
     ScriptedMessageService messages;
     messages.answer(MessageService::Cancel);
     auto area = clinic.area();
-    area->setPrintConfirmation(confirm);
+    area->report()->setPrintConfirmation(confirm);
     if (withExam)
-        QVERIFY(area->openExam(Exam, false, false));
-    QSignalSpy reopened(area.get(), &ExamMediaArea::examReopenRequested);
+        QVERIFY(clinic.open(*area));
+    QSignalSpy reopened(clinic.current.get(), &CurrentExam::changed);
 
-    area->reportView()->trigger(ReportView::Action::Print);
+    area->report()->view()->trigger(ReportView::Action::Print);
     QCOMPARE(messages.texts(), shown);
     QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
     QCOMPARE(clinic.exam(QStringLiteral("Imprimiu")).toInt(), 0);
@@ -802,9 +814,9 @@ void tst_ExamMediaArea::stageGrid()
 
     ScriptedMessageService messages;
     auto area = clinic.area();
-    QVERIFY(area->openExam(Exam, false, false));
-    QCOMPARE(area->reportView()->stageCount(), 2);
-    QCOMPARE(area->laudo()->obterIDEtapa(QStringLiteral("0")), QString::number(first));
+    QVERIFY(clinic.open(*area));
+    QCOMPARE(area->report()->view()->stageCount(), 2);
+    QCOMPARE(area->report()->laudo()->obterIDEtapa(QStringLiteral("0")), QString::number(first));
 }
 
 QTEST_MAIN(tst_ExamMediaArea)

@@ -1,4 +1,4 @@
-#include "workspace/mediaarea/ExamPrintKind.h"
+#include "printing/ExamPrintKind.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,0 +1,98 @@
+// The main window's own actions, in the order their buttons stand. A button
+// without a handler waits for the feature that registers one under its name.
+
+#include "workspace/WorkspaceActions.h"
+
+#include "app/login/Permissions.h"
+#include "app/MessageService.h"
+#include "app/StringTable.h"
+#include "workspace/frmPrincipal.h"
+
+namespace {
+
+using Place = WorkspaceAction::Place;
+
+WorkspaceAction placed(const char *name, const QString &toolTip, Place place)
+{
+    WorkspaceAction a;
+    a.name = QLatin1String(name);
+    a.toolTip = toolTip;
+    a.place = place;
+    return a;
+}
+
+// Changing a signed exam's data: offered on signed exams only.
+WorkspaceAction alterAfterSigning()
+{
+    WorkspaceAction a = placed("btnAlterarAposAssinado", QStringLiteral("Alterar dados do exame assinado"), Place::ExamButtons);
+    a.enabled = [](const frmPrincipal &w) { return w.currentExam() && w.currentExam()->isSigned(); };
+    a.run = [](frmPrincipal &w) {
+        if (!w.hasExam())
+            return;
+        if (!w.currentExam()->isSigned()) {
+            Messages::warn(QStringLiteral("Permitido apenas em exames assinados."));
+            return;
+        }
+        if (Permissions::Verifica_Permissão(QStringLiteral("AlterarCadastroAposAssinado")) != Permissions::Full) {
+            Messages::warn(QStringLiteral("Usuário não tem permissão de alterar o exames assinados."));
+            return;
+        }
+        // The editing window for signed exams arrives with exam data editing.
+    };
+    return a;
+}
+
+// The patient's previous exams; it tells why it cannot run, so it is always offered.
+WorkspaceAction previousExams()
+{
+    WorkspaceAction a = placed("btnVerifica_Cliente_Existe", QStringLiteral("Verifica se paciente tem exame anterior"),
+                               Place::ExamButtons);
+    a.enabled = [](const frmPrincipal &) { return true; };
+    a.run = [](frmPrincipal &w) {
+        if (w.isEditing()) {
+            Messages::show(st(180), st(100));
+            return;
+        }
+        if (!w.hasExam()) {
+            Messages::show(st(181), st(100));
+            return;
+        }
+        // The previous-exams window arrives with the draft report.
+    };
+    return a;
+}
+
+WorkspaceAction publicationPanel()
+{
+    WorkspaceAction a = placed("btnPV", QStringLiteral("Publicação do laudo"), Place::ExamButtons);
+    a.enabled = [](const frmPrincipal &) { return true; };
+    a.run = [](frmPrincipal &w) { w.showPublicationPanel(true); };
+    return a;
+}
+
+} // namespace
+
+namespace WorkspaceActions {
+
+void registerBuiltIn()
+{
+    const QList<WorkspaceAction> builtIn{
+        placed("btnSom", QStringLiteral("Gravador de áudio"), Place::TopBar),
+        placed("btnData", QStringLiteral("Critérios de seleção de exames"), Place::TopBar),
+        placed("btnEnviar", QStringLiteral("Enviar consulta via Internet"), Place::TopBar),
+        placed("cmdLaudo_Imprimir", QString(), Place::TopBar),
+        placed("btnEtiquetaImprimir", QStringLiteral("Imprimir etiquetas"), Place::TopBar),
+        placed("btnProcedimentos", QStringLiteral("Procedimentos do exame"), Place::ExamButtons),
+        alterAfterSigning(),
+        placed("btnEtiqueta", QStringLiteral("Etiquetas"), Place::ExamButtons),
+        previousExams(),
+        placed("btnProtocolo", QStringLiteral("Protocolo"), Place::ExamButtons),
+        placed("btnAcoes", QStringLiteral("Painel de procedimentos"), Place::ExamButtons),
+        publicationPanel(),
+    };
+    for (const WorkspaceAction &action : builtIn)
+        if (!find(action.name))
+            add(action);
+}
+
+} // namespace WorkspaceActions
