@@ -1,5 +1,4 @@
 #include "app/BasVellumar.h"
-
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "components/datalibrary/ConnectionHolder.h"
@@ -102,7 +101,7 @@ int ConvenioIdByName(const QString &name)
 {
     QueryRunner runner;
     if (!runner.run(QStringLiteral("Select ID_Convênio From Convênio Where Convênio = ?"), {name})) {
-        Messages::error(QStringLiteral("Ao obter o ID do convênio, ocorreu o seguinte erro:"), runner.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("obter o ID do convênio")), runner.lastErrorNumber(),
                         runner.lastErrorText());
         return 0;
     }

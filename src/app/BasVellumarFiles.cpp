@@ -1,5 +1,4 @@
 #include "app/BasVellumar.h"
-
 #include "app/MessageService.h"
 #include "app/Session.h"
 
@@ -57,7 +56,7 @@ bool DeleteFileReporting(const QString &path)
     if (!file.exists())
         return true;
     if (!file.remove()) {
-        Messages::error(QStringLiteral("Ao remover o arquivo '") + path + QStringLiteral("', ocorreu o seguinte erro:"),
+        Messages::error(Messages::failedWhile(QStringLiteral("remover o arquivo '") + path + QStringLiteral("'")),
                         file.error(), file.errorString());
         return false;
     }
@@ -71,14 +70,14 @@ bool CopyFileReporting(const QString &source, const QString &target)
         return true;
     // Like the platform's copy, an existing target is replaced.
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        Messages::error(QStringLiteral("Ao copiar o arquivo '") + source + QStringLiteral("', para '") + target
-                            + QStringLiteral("', ocorreu o seguinte erro:"),
+        Messages::error(Messages::failedWhile(QStringLiteral("copiar o arquivo '") + source + QStringLiteral("', para '") + target
+                            + QStringLiteral("'")),
                         QFileDevice::RemoveError, QStringLiteral("Não foi possível substituir o arquivo de destino."));
         return false;
     }
     if (!file.copy(target)) {
-        Messages::error(QStringLiteral("Ao copiar o arquivo '") + source + QStringLiteral("', para '") + target
-                            + QStringLiteral("', ocorreu o seguinte erro:"),
+        Messages::error(Messages::failedWhile(QStringLiteral("copiar o arquivo '") + source + QStringLiteral("', para '") + target
+                            + QStringLiteral("'")),
                         file.error(), file.errorString());
         return false;
     }

@@ -1,5 +1,4 @@
 #include "app/BasVellumar.h"
-
 #include "app/Session.h"
 
 #include <QFontMetrics>

@@ -72,7 +72,17 @@ namespace Messages {
 
 QString defaultTitle()
 {
-    return st(100);
+    return st(Str::Attention);
+}
+
+QString attentionTitle()
+{
+    return QStringLiteral("Atenção!");
+}
+
+QString failedWhile(const QString &action)
+{
+    return QStringLiteral("Ao ") + action + QStringLiteral(", ocorreu o seguinte erro:");
 }
 
 QString errorText(const QString &context, qint64 number, const QString &text)

@@ -79,6 +79,11 @@ namespace Messages {
 
 // Title entry 100 ("Atenção!") in the session's language.
 QString defaultTitle();
+// "Atenção!" as the program words its own refusals and failures.
+QString attentionTitle();
+
+// The context of a failure message: "Ao " + action + ", ocorreu o seguinte erro:".
+QString failedWhile(const QString &action);
 
 // "context" + two line feeds + number + " - " + text.
 QString errorText(const QString &context, qint64 number, const QString &text);

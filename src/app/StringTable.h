@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StringIds.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>

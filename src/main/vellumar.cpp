@@ -1,8 +1,8 @@
 #include "app/Session.h"
-#include "app/WidgetMessageService.h"
 #include "app/startup/SessionHeartbeat.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/StartupSequence.h"
+#include "app/WidgetMessageService.h"
 #include "components/datalibrary/DataEnvironment.h"
 #include "workspace/ProgramWindows.h"
 

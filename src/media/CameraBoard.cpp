@@ -481,7 +481,7 @@ bool CameraBoard::applyCrop()
 void CameraBoard::requestStill(bool direct)
 {
     if (!m_present) {
-        Q_EMIT stillFailed(st(4810));
+        Q_EMIT stillFailed(st(Str::BoardNotConnected));
         return;
     }
     if (direct) {
@@ -494,7 +494,7 @@ void CameraBoard::requestStill(bool direct)
     }
     const QImage shown = displayedImage();
     if (shown.isNull()) {
-        Q_EMIT stillFailed(st(4812));
+        Q_EMIT stillFailed(st(Str::NoLivePicture));
         return;
     }
     Q_EMIT stillGrabbed(shown);

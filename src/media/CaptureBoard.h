@@ -1,13 +1,13 @@
 #pragma once
 
+#include "media/LiveView.h"
+
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
-
-#include "media/LiveView.h"
 
 class QVideoSink;
 class QWidget;

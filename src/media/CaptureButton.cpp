@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <cmath>
-#include <QtMath>
 
 CaptureButton::CaptureButton(QWidget *parent)
     : QWidget(parent)

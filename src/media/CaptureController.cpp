@@ -47,7 +47,7 @@ CaptureController::CaptureController(CaptureBoard *board, CaptureHost *host, Set
     m_answerTimer.setSingleShot(true);
     m_pointerTimer.setSingleShot(true);
     connect(&m_delayTimer, &QTimer::timeout, this, &CaptureController::grabNow);
-    connect(&m_answerTimer, &QTimer::timeout, this, [this] { onStillFailed(st(4815)); });
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] { onStillFailed(st(Str::BoardNotResponding)); });
     connect(&m_pointerTimer, &QTimer::timeout, this, &CaptureController::placePointer);
     if (m_board) {
         m_stillFormatId = m_board->currentChoice(CaptureList::StillFormat);
@@ -292,7 +292,7 @@ void CaptureController::restoreView()
 
 void CaptureController::showFileError(const QString &file, int number, const QString &text)
 {
-    message(Messages::errorText(st(4813) + file + st(4814), number, text), Messages::defaultTitle());
+    message(Messages::errorText(st(Str::SavingCapturedImageStart) + file + st(Str::ErrorContextEnd), number, text), Messages::defaultTitle());
 }
 
 // --- Saving to the exam --------------------------------------------------------
@@ -323,12 +323,12 @@ void CaptureController::saveToExam(int source)
         return;
     }
     if (m_kind == Kind::Still && stillFormatName() != QLatin1String("JPG")) {
-        message(st(2619));
+        message(st(Str::SaveOtherFormatsInFolder));
         return;
     }
     FrameSink *sink = m_host->hasExam() ? m_host->examSink() : nullptr;
     if (!sink) {
-        message(st(2632));
+        message(st(Str::RegisterExamBeforeImages));
         return;
     }
     beginBusy();
@@ -375,7 +375,7 @@ void CaptureController::startVideo(FrameSink *sink, const QString &target)
     m_board->setFrozen(false);
     if (!m_board->startRecording(clip, m_videoMaxSeconds)) {
         endBusy();
-        showFileError(clip, -1, st(4816));
+        showFileError(clip, -1, st(Str::VideoRecordingFailed));
         return;
     }
     m_videoSink = sink;
@@ -416,7 +416,7 @@ void CaptureController::saveToFolder()
         return;
     }
     if (!isLive()) {
-        message(st(223), st(100));
+        message(st(Str::TurnCameraOn), st(Str::Attention));
         return;
     }
     if (m_host->examSigned()) {
@@ -500,7 +500,7 @@ bool CaptureController::setPedalMode(bool on)
             return false;
         }
         if (!m_host->selectFirstEmptySlot()) {
-            message(st(2606));
+            message(st(Str::PedalImageLimit));
             return false;
         }
         m_pedal = true;
@@ -642,5 +642,5 @@ void CaptureController::onDeviceLost()
         endBusy();
     }
     m_confinement.release();
-    message(st(4811));
+    message(st(Str::BoardDisconnected));
 }

@@ -330,7 +330,7 @@ void TestPatternBoard::stopStream()
 void TestPatternBoard::requestStill(bool direct)
 {
     if (!m_present) {
-        Q_EMIT stillFailed(st(4810));
+        Q_EMIT stillFailed(st(Str::BoardNotConnected));
         return;
     }
     if (direct) {
@@ -339,7 +339,7 @@ void TestPatternBoard::requestStill(bool direct)
     }
     const QImage shown = displayedImage();
     if (shown.isNull()) {
-        Q_EMIT stillFailed(st(4812));
+        Q_EMIT stillFailed(st(Str::NoLivePicture));
         return;
     }
     Q_EMIT stillGrabbed(shown);

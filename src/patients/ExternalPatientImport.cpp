@@ -67,7 +67,7 @@ int ExternalPatientImport::copy(const ExternalPatient &patient, int userId)
     const QSqlDatabase db = ConnectionHolder::database(m_connection);
     TransactionScope scope(db);
     if (!scope.begin()) {
-        Messages::error(QStringLiteral("Ao adicionar o paciente, ocorreu o seguinte erro:"), -1, scope.lastError().text());
+        Messages::error(Messages::failedWhile(QStringLiteral("adicionar o paciente")), -1, scope.lastError().text());
         return 0;
     }
 
@@ -76,12 +76,12 @@ int ExternalPatientImport::copy(const ExternalPatient &patient, int userId)
         record.setNow(m_now);
     const bool found = record.loadByExternalId(key);
     if (!found && record.hasError()) {
-        Messages::error(QStringLiteral("Ao adicionar o paciente, ocorreu o seguinte erro:"), record.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("adicionar o paciente")), record.lastErrorNumber(),
                         record.lastErrorText());
         return 0;
     }
-    const QString failureContext = found ? QStringLiteral("Ao atualizar dados do convênio, ocorreu o seguinte erro:")
-                                         : QStringLiteral("Ao adicionar o paciente, ocorreu o seguinte erro:");
+    const QString failureContext = found ? Messages::failedWhile(QStringLiteral("atualizar dados do convênio"))
+                                         : Messages::failedWhile(QStringLiteral("adicionar o paciente"));
 
     // The fields this copy writes.
     QSet<QString> fields;
@@ -159,7 +159,7 @@ int ExternalPatientImport::copy(const ExternalPatient &patient, int userId)
         conflict.when = m_now.isValid() ? m_now : QDateTime::currentDateTime();
         DocumentConflictLog log(m_connection);
         if (!log.add(conflict)) {
-            Messages::error(QStringLiteral("Ao registrar os documentos descartados do paciente, ocorreu o seguinte erro:"),
+            Messages::error(Messages::failedWhile(QStringLiteral("registrar os documentos descartados do paciente")),
                             log.lastErrorNumber(), log.lastErrorText());
             return 0;
         }

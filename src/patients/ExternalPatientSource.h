@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/ConfigKeys.h"
-
 #include "components/datalibrary/DataObject.h"
 #include "data/ConnectionString.h"
 #include "patients/ExternalPatient.h"

@@ -47,7 +47,7 @@ bool validateOrigin(const Origin &origin, int *examType)
     QueryRunner clinic;
     if (!clinic.run(QStringLiteral(" SELECT COUNT(*) FROM Exame_Tipo  WHERE Código_Tipo = ? AND ID_Clinica = ?"),
                     {type, Session::current().currentClinicId})) {
-        showError(QStringLiteral("Ao verificar se o exame pertencia a clínica, ocorreu o seguinte erro:"), clinic);
+        showError(Messages::failedWhile(QStringLiteral("verificar se o exame pertencia a clínica")), clinic);
         return false;
     }
     if (clinic.scalar(0).toInt() == 0) {
@@ -64,7 +64,7 @@ bool validateOrigin(const Origin &origin, int *examType)
         if (!used.run(QStringLiteral("SELECT Número_Exame FROM Exame WHERE Número_Origem = ? AND Tipo_Exame = ? "
                                      "ORDER BY Número_Exame"),
                       {origin.originNumber, type})) {
-            showError(QStringLiteral("Ao verificar se o atendimento já está cadastrado, ocorreu o seguinte erro:"), used);
+            showError(Messages::failedWhile(QStringLiteral("verificar se o atendimento já está cadastrado")), used);
             return false;
         }
         if (!used.isEmpty()) {
@@ -101,7 +101,7 @@ bool registerPhysician(const QString &name, const QString &crm)
     QueryRunner count;
     if (!count.run(QStringLiteral(" SELECT COUNT(*) FROM Paciente_Médico  WHERE ") + conditions.join(QStringLiteral(" OR ")),
                    values)) {
-        showError(QStringLiteral("Ao verificar se o médico requisitante existe, ocorreu o seguinte erro:"), count);
+        showError(Messages::failedWhile(QStringLiteral("verificar se o médico requisitante existe")), count);
         return false;
     }
     if (count.scalar(0).toInt() > 0)
@@ -110,7 +110,7 @@ bool registerPhysician(const QString &name, const QString &crm)
     if (!add.run(QStringLiteral("INSERT INTO Paciente_Médico (Paciente_Médico, Paciente_Médico_CRM) Values (?, ?)"),
                  {name.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(name),
                   crm.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(crm)})) {
-        showError(QStringLiteral("Ao adicionar o médico requisitante, ocorreu o seguinte erro:"), add);
+        showError(Messages::failedWhile(QStringLiteral("adicionar o médico requisitante")), add);
         return false;
     }
     return true;
@@ -122,14 +122,14 @@ bool registerMaterial(const QString &material)
         return true;
     QueryRunner count;
     if (!count.run(QStringLiteral(" SELECT COUNT(*) FROM Material_Coletado  WHERE Material_Coletado = ?"), {material})) {
-        showError(QStringLiteral("Ao verificar se o material coletado existe, ocorreu o seguinte erro:"), count);
+        showError(Messages::failedWhile(QStringLiteral("verificar se o material coletado existe")), count);
         return false;
     }
     if (count.scalar(0).toInt() > 0)
         return true;
     QueryRunner add;
     if (!add.run(QStringLiteral(" INSERT INTO Material_Coletado (Material_Coletado) Values (?)"), {material})) {
-        showError(QStringLiteral("Ao adicionar o material coletado, ocorreu o seguinte erro:"), add);
+        showError(Messages::failedWhile(QStringLiteral("adicionar o material coletado")), add);
         return false;
     }
     return true;
@@ -166,7 +166,7 @@ QString Integracao_TipoExameEquivalenteObter(const QString &code, bool toVelluma
                     {ExamTypeMapping, type});
     }
     if (!ran) {
-        showError(QStringLiteral("Ao obter o tipo de exame equivalente, ocorreu o seguinte erro:"), q);
+        showError(Messages::failedWhile(QStringLiteral("obter o tipo de exame equivalente")), q);
         if (ok)
             *ok = false;
         return QString();
@@ -206,7 +206,7 @@ bool clinicModalities(int clinicId, QStringList *modalities)
                               " Where (IntegracaoRelacionamento.ID_IntegracaoRelacionamentoTabela = ?)"
                               " AND (Exame_Tipo.ID_Clinica = ?)"),
                {ExamTypeMapping, clinicId})) {
-        Messages::show(Messages::errorText(QStringLiteral("Ao obter as modalidades que a clínica faz, ocorreu o seguinte erro:"),
+        Messages::show(Messages::errorText(Messages::failedWhile(QStringLiteral("obter as modalidades que a clínica faz")),
                                            q.lastErrorNumber(), q.lastErrorText()),
                        QStringLiteral("Atenção"));
         return false;

@@ -98,7 +98,7 @@ PatientSearch::Result PatientSearch::build(const QList<Criterion> &criteria, Mod
             else if (!FieldFormat::parseDate(typed, languageIndex, &date))
                 date = QDate();
             if (!date.isValid())
-                return refusal(st(186), st(100), criterion.field);
+                return refusal(st(Str::TypeDateCorrectly), st(Str::Attention), criterion.field);
             conditions << qualified + QStringLiteral(" = ?");
             binds << date;
             break;
@@ -118,7 +118,7 @@ PatientSearch::Result PatientSearch::build(const QList<Criterion> &criteria, Mod
                 canonical = FieldFormat::canonicalNumber(criterion.value);
             }
             if (canonical.isEmpty())
-                return refusal(QStringLiteral("Digite um número no campo '%1'.").arg(name), st(100), criterion.field);
+                return refusal(QStringLiteral("Digite um número no campo '%1'.").arg(name), st(Str::Attention), criterion.field);
             conditions << qualified + QStringLiteral(" = ?");
             binds << canonical;
             break;
@@ -126,7 +126,7 @@ PatientSearch::Result PatientSearch::build(const QList<Criterion> &criteria, Mod
         }
     }
     if (conditions.isEmpty())
-        return refusal(QStringLiteral("Para realizar a busca preencha pelo menos um campo."), st(100), QString());
+        return refusal(QStringLiteral("Para realizar a busca preencha pelo menos um campo."), st(Str::Attention), QString());
 
     Result r;
     r.ok = true;

@@ -60,7 +60,7 @@ void frmAtendimento::loadVisibleTypes()
     // The filter is built from the profile's own type codes, never from typed text.
     QueryRunner q;
     if (!q.run(QStringLiteral(" SELECT Exame_Tipo, Código_tipo  FROM Exame_Tipo  WHERE ") + BasVellumar::ExamTypeFilterForProfile())) {
-        Messages::error(QStringLiteral("Ao obter os tipos de exame, ocorreu o seguinte erro:"), q.lastErrorNumber(), q.lastErrorText());
+        Messages::error(Messages::failedWhile(QStringLiteral("obter os tipos de exame")), q.lastErrorNumber(), q.lastErrorText());
         return;
     }
     for (int row = 0; row < q.rowCount(); ++row)
@@ -92,7 +92,7 @@ void frmAtendimento::ok()
 {
     QTreeWidgetItem *item = lvwAtendimentos->currentItem();
     if (!item || !item->isSelected()) {
-        Messages::show(QStringLiteral("Selecione um atendimento"), QStringLiteral("Atenção!"));
+        Messages::show(QStringLiteral("Selecione um atendimento"), Messages::attentionTitle());
         return;
     }
     const int index = item->data(0, Qt::UserRole).toString().mid(1).toInt();

@@ -19,11 +19,9 @@
 
 namespace {
 
-const QString Attention = QStringLiteral("Atenção!");
-
 void showSqlError(const QString &context, const QSqlError &error)
 {
-    Messages::show(Messages::errorText(context, error.nativeErrorCode().toLongLong(), error.text()), Attention);
+    Messages::show(Messages::errorText(context, error.nativeErrorCode().toLongLong(), error.text()), Messages::attentionTitle());
 }
 
 // A column of a record by name without regard to case; null when absent.
@@ -90,7 +88,7 @@ QList<int> ExamPrinting::reportPages(const QString &examNumber, int tableKind, b
               + QStringLiteral(" WHERE Número_Exame = ? AND Num_Página > 0 ORDER BY Num_Página"));
     q.addBindValue(examNumber);
     if (!q.exec()) {
-        showSqlError(QStringLiteral("Ao ler as páginas do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+        showSqlError(Messages::failedWhile(QStringLiteral("ler as páginas do exame '") + examNumber + QStringLiteral("'")),
                      q.lastError());
         if (ok)
             *ok = false;
@@ -144,11 +142,11 @@ void ExamPrinting::showResult(Result result, const QString &examNumber)
 {
     if (result == Result::NoPages)
         Messages::show(QStringLiteral("Não foi associado nenhum layout de impressão ao exame '") + examNumber + QLatin1Char('.'),
-                       Attention);
+                       Messages::attentionTitle());
     else if (result == Result::PageBeyondLast)
         Messages::show(QStringLiteral("Página que deseja imprimir não existe, é maior que o total de páginas do exame '")
                            + examNumber + QStringLiteral("'."),
-                       Attention);
+                       Messages::attentionTitle());
 }
 
 void ExamPrinting::setDigitalSignature(PdfDigitalSignature::PasswordPrompt prompt)
@@ -168,7 +166,7 @@ ReportOptions ExamPrinting::Configura_Layout_Printer(bool *ok)
     };
     QSqlQuery q(m_db);
     if (!read(q)) {
-        showSqlError(QStringLiteral("Ao ler as opções de laudo da clínica, ocorreu o seguinte erro:"), q.lastError());
+        showSqlError(Messages::failedWhile(QStringLiteral("ler as opções de laudo da clínica")), q.lastError());
         return options;
     }
     if (!q.next()) {
@@ -177,7 +175,7 @@ ReportOptions ExamPrinting::Configura_Layout_Printer(bool *ok)
                                    "VALUES (?, 1, 1, 1, 1)"));
         add.addBindValue(m_context.clinicId);
         if (!add.exec() || !read(q) || !q.next()) {
-            showSqlError(QStringLiteral("Ao ler as opções de laudo da clínica, ocorreu o seguinte erro:"),
+            showSqlError(Messages::failedWhile(QStringLiteral("ler as opções de laudo da clínica")),
                          add.lastError().isValid() ? add.lastError() : q.lastError());
             return options;
         }
@@ -251,7 +249,7 @@ bool ExamPrinting::setLogoOption(bool descriptive, bool on)
             q = add;
     }
     if (!ok) {
-        showSqlError(QStringLiteral("Ao configurar impressão de layout descritivo com logotipo, ocorreu o seguinte erro:"), q.lastError());
+        showSqlError(Messages::failedWhile(QStringLiteral("configurar impressão de layout descritivo com logotipo")), q.lastError());
         return false;
     }
     m_printSettingsRead = false;
@@ -267,7 +265,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
                  + QStringLiteral(" E LEFT JOIN Exame_Tipo T ON E.Tipo_Exame = T.Código_Tipo WHERE E.Número_Exame = ?"));
     exam.addBindValue(examNumber);
     if (!exam.exec()) {
-        showSqlError(QStringLiteral("Ao ler o exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"), exam.lastError());
+        showSqlError(Messages::failedWhile(QStringLiteral("ler o exame '") + examNumber + QStringLiteral("'")), exam.lastError());
         return nullptr;
     }
     if (!exam.next())
@@ -302,7 +300,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
     ph.addBindValue(responsibleName);
     ph.addBindValue(signerPhysician > 0 ? signerPhysician : -1);
     if (!ph.exec()) {
-        showSqlError(QStringLiteral("Ao ler o médico responsável do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+        showSqlError(Messages::failedWhile(QStringLiteral("ler o médico responsável do exame '") + examNumber + QStringLiteral("'")),
                      ph.lastError());
         return nullptr;
     }
@@ -374,7 +372,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
     pageQuery.addBindValue(examNumber);
     pageQuery.addBindValue(page);
     if (!pageQuery.exec()) {
-        showSqlError(QStringLiteral("Ao ler a página do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+        showSqlError(Messages::failedWhile(QStringLiteral("ler a página do exame '") + examNumber + QStringLiteral("'")),
                      pageQuery.lastError());
         return nullptr;
     }
@@ -386,7 +384,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
             job->addImage({pageQuery.value(1).toString(), m_context.folders.images + stored, {}});
     }
     if (layout < 0) {
-        Messages::show(QStringLiteral("Este exame não tem página."), Attention);
+        Messages::show(QStringLiteral("Este exame não tem página."), Messages::attentionTitle());
         return nullptr;
     }
     const bool descriptive = layout == PrintJob::DescriptiveLayout;
@@ -400,7 +398,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
 
     QString error;
     if (!job->loadTemplate(m_context.folders.reportFiles, m_context.folders.reportPrintTemplates, &error)) {
-        Messages::show(error, Attention);
+        Messages::show(error, Messages::attentionTitle());
         return nullptr;
     }
     return job;
@@ -421,20 +419,20 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, Action action, 
         return true;
     case Action::Print:
         if (!job->print(printer, &error)) {
-            Messages::show(error, Attention);
+            Messages::show(error, Messages::attentionTitle());
             return false;
         }
         return true;
     case Action::Pdf: {
         if (!QDir().mkpath(m_context.folders.pdf)) {
-            Messages::show(QStringLiteral("Não foi possível criar a pasta '") + m_context.folders.pdf + QStringLiteral("'."), Attention);
+            Messages::show(QStringLiteral("Não foi possível criar a pasta '") + m_context.folders.pdf + QStringLiteral("'."), Messages::attentionTitle());
             return false;
         }
         if (m_pdfLogo)
             job->setPrintLogo(true);
         const QString path = PrintJob::pdfFileName(m_context.folders.pdf, examNumber, page);
         if (!job->exportPdf(path, &error)) {
-            Messages::show(error, Attention);
+            Messages::show(error, Messages::attentionTitle());
             return false;
         }
         m_written.append(path);

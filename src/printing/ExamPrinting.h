@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/ClinicFolders.h"
-
 #include "printing/PdfDigitalSignature.h"
 #include "printing/PrintJob.h"
 

@@ -1,5 +1,6 @@
 #include "printing/PdfDigitalSignature.h"
 
+#include "app/MessageService.h"
 #include "printing/PdfSigner.h"
 
 #include <QFile>
@@ -152,22 +153,22 @@ bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const Digit
     const QString temporary = timedName(pdfPath, m_clock().toString(QStringLiteral("hhmmss_remover")));
     QFile original(pdfPath);
     if (!original.rename(temporary)) {
-        m_error = QStringLiteral("Ao renomear '") + pdfPath + QStringLiteral("' para '") + temporary
-                  + QStringLiteral("', ocorreu o seguinte erro:") + fileErrorTail(original);
+        m_error = Messages::failedWhile(QStringLiteral("renomear '") + pdfPath + QStringLiteral("' para '") + temporary
+                  + QStringLiteral("'")) + fileErrorTail(original);
         QFile::remove(signedPath);
         return false;
     }
     QFile signedFile(signedPath);
     if (!signedFile.rename(pdfPath)) {
-        m_error = QStringLiteral("Ao renomear '") + signedPath + QStringLiteral("' para '") + pdfPath
-                  + QStringLiteral("', ocorreu o seguinte erro:") + fileErrorTail(signedFile);
+        m_error = Messages::failedWhile(QStringLiteral("renomear '") + signedPath + QStringLiteral("' para '") + pdfPath
+                  + QStringLiteral("'")) + fileErrorTail(signedFile);
         QFile::rename(temporary, pdfPath);
         QFile::remove(signedPath);
         return false;
     }
     QFile old(temporary);
     if (!old.remove()) {
-        m_error = QStringLiteral("Ao remover o arquivo '") + temporary + QStringLiteral("', ocorreu o seguinte erro:")
+        m_error = Messages::failedWhile(QStringLiteral("remover o arquivo '") + temporary + QStringLiteral("'"))
                   + fileErrorTail(old);
         return false;
     }

@@ -17,7 +17,7 @@ bool run(QWidget *parent, const QSqlDatabase &db, int userId)
     const bool read = printers.load();
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("frmImpressoraConfigurar"));
-    dialog.setWindowTitle(st(4946));
+    dialog.setWindowTitle(st(Str::SetUpPrinters));
     auto *form = new QFormLayout(&dialog);
     const QStringList choices = UserPrinters::choices();
     const QString stored[2] = {read ? printers.imagePrinter() : QString(), read ? printers.descriptivePrinter() : QString()};
@@ -26,7 +26,7 @@ bool run(QWidget *parent, const QSqlDatabase &db, int userId)
         combos[i] = new QComboBox(&dialog);
         combos[i]->addItems(choices);
         combos[i]->setCurrentIndex(std::max(combos[i]->findText(stored[i], Qt::MatchFixedString), 0));
-        form->addRow(st(4947 + i), combos[i]);
+        form->addRow(st(Str::ImagePrinterLabel + i), combos[i]);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
@@ -35,9 +35,9 @@ bool run(QWidget *parent, const QSqlDatabase &db, int userId)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (!printers.save(combos[0]->currentText(), combos[1]->currentText())) {
-        Messages::show(Messages::errorText(QStringLiteral("Ao configurar as impressoras, ocorreu o seguinte erro:"),
+        Messages::show(Messages::errorText(Messages::failedWhile(QStringLiteral("configurar as impressoras")),
                                            printers.lastError().nativeErrorCode().toLongLong(), printers.lastError().text()),
-                       QStringLiteral("Atenção!"));
+                       Messages::attentionTitle());
         return false;
     }
     return true;

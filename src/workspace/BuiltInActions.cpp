@@ -1,12 +1,11 @@
 // The main window's own actions, in the order their buttons stand. A button
 // without a handler waits for the feature that registers one under its name.
 
-#include "workspace/WorkspaceActions.h"
-
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/StringTable.h"
 #include "workspace/frmPrincipal.h"
+#include "workspace/WorkspaceActions.h"
 
 namespace {
 
@@ -50,11 +49,11 @@ WorkspaceAction previousExams()
     a.enabled = [](const frmPrincipal &) { return true; };
     a.run = [](frmPrincipal &w) {
         if (w.isEditing()) {
-            Messages::show(st(180), st(100));
+            Messages::show(st(Str::SaveBeforePreviousExams), st(Str::Attention));
             return;
         }
         if (!w.hasExam()) {
-            Messages::show(st(181), st(100));
+            Messages::show(st(Str::NoClientRegistered), st(Str::Attention));
             return;
         }
         // The previous-exams window arrives with the draft report.

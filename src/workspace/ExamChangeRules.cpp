@@ -49,7 +49,7 @@ std::optional<SourceDefaults> sourceDefaults(const QString &code)
     if (!lookup(runner,
                 QStringLiteral("SELECT Sair_Impresso, Sair_EmailProcedência, Sair_Site, PVEmailAvisar, PVPermitirVisualizar "
                                "FROM Procedência WHERE Procedência_Código = ?"),
-                {code}, QStringLiteral("Ao ler a procedência, ocorreu o seguinte erro:"))
+                {code}, Messages::failedWhile(QStringLiteral("ler a procedência")))
         || runner.isEmpty())
         return std::nullopt;
     return SourceDefaults{flag(runner.value(0, 0)), flag(runner.value(0, 1)), flag(runner.value(0, 2)),
@@ -62,7 +62,7 @@ std::optional<DoctorDefaults> doctorDefaults(const QString &name)
     if (!lookup(runner,
                 QStringLiteral("SELECT Sair_EmailRequisitante, PVEmailAvisar, PVPermitirVisualizar "
                                "FROM Paciente_Médico WHERE Paciente_Médico = ?"),
-                {name}, QStringLiteral("Ao ler o requisitante, ocorreu o seguinte erro:"))
+                {name}, Messages::failedWhile(QStringLiteral("ler o requisitante")))
         || runner.isEmpty())
         return std::nullopt;
     return DoctorDefaults{flag(runner.value(0, 0)), flag(runner.value(0, 1)), flag(runner.value(0, 2))};
@@ -72,7 +72,7 @@ std::optional<QVariant> categoryQuantity(const QString &code)
 {
     QueryRunner runner;
     if (!lookup(runner, QStringLiteral("SELECT CAT_QTD_CH FROM Categoria WHERE Categoria_Código = ?"), {code},
-                QStringLiteral("Ao ler a categoria, ocorreu o seguinte erro:"))
+                Messages::failedWhile(QStringLiteral("ler a categoria")))
         || runner.isEmpty() || runner.value(0, 0).isNull())
         return std::nullopt;
     return runner.value(0, 0);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "components/datalibrary/Recordset.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
-
-#include "components/datalibrary/Recordset.h"
 
 // The rows of the exam-list recordset (rsExame_Lista) as the list and the
 // exam-number combo show them: the patient's name or the exam number, and

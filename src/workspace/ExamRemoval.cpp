@@ -37,7 +37,7 @@ bool ExamRemoval::collectFiles(const QString &number, QStringList *files)
                                    "LEFT OUTER JOIN Exame_Imagem_Original ON Exame_Imagem.ID_Imagem = Exame_Imagem_Original.Id_Imagem "
                                    "WHERE Exame_Página.Número_Exame = ? ORDER BY Exame_Página.Num_Página, Exame_Imagem.ID_Imagem"),
                     {number})) {
-        Messages::error(QStringLiteral("Ao ler as imagens do exame '%1', ocorreu o seguinte erro:").arg(number),
+        Messages::error(Messages::failedWhile(QStringLiteral("ler as imagens do exame '%1'")).arg(number),
                         runner.lastErrorNumber(), runner.lastErrorText());
         return false;
     }
@@ -69,7 +69,7 @@ bool ExamRemoval::remove(const QString &number, int userId)
     TransactionScope scope(db);
     if (!scope.begin()) {
         const QSqlError e = scope.lastError();
-        Messages::error(QStringLiteral("Ao remover o exame '%1', ocorreu o seguinte erro:").arg(number),
+        Messages::error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number),
                         e.nativeErrorCode().toLongLong(), e.text());
         return false;
     }
@@ -92,7 +92,7 @@ bool ExamRemoval::remove(const QString &number, int userId)
         ExamResponsible responsible(m_connection);
         const bool found = responsible.load(number);
         if ((found && !responsible.remove(userId)) || (!found && responsible.hasError())) {
-            Messages::show(QStringLiteral("Ao remover 'Exame_Responsável', ocorreu o seguinte erro:")
+            Messages::show(Messages::failedWhile(QStringLiteral("remover 'Exame_Responsável'"))
                                + QString::number(responsible.lastErrorNumber()) + QStringLiteral(" - ")
                                + responsible.lastErrorText(),
                            Messages::defaultTitle());
@@ -102,13 +102,13 @@ bool ExamRemoval::remove(const QString &number, int userId)
     Database::Error error;
     if (!ExamCascade::Deleta_Exame_em_Cascata(db, number, QString(), &error)) {
         scope.rollback();
-        Messages::error(QStringLiteral("Ao remover o exame '%1', ocorreu o seguinte erro:").arg(number), error.number,
+        Messages::error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number), error.number,
                         error.text);
         return false;
     }
     if (!scope.commit()) {
         const QSqlError e = scope.lastError();
-        Messages::error(QStringLiteral("Ao remover o exame '%1', ocorreu o seguinte erro:").arg(number),
+        Messages::error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number),
                         e.nativeErrorCode().toLongLong(), e.text());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "workspace/NewExam.h"
 
 #include "app/BasVellumar.h"
+#include "app/MessageService.h"
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
 #include "components/datalibrary/ExamStageSet.h"
@@ -23,7 +24,7 @@ namespace NewExam {
 
 namespace {
 
-const QString kAttention = QStringLiteral("Atenção!");
+const QString kAttention = Messages::attentionTitle();
 
 bool isEmptyValue(const QVariant &value)
 {
@@ -185,38 +186,38 @@ NumberCheck checkTypedNumber(const QSqlDatabase &db, const QString &typed, int t
     NumberCheck check;
     if (typeCode <= 0) {
         check.result = NumberCheck::Result::NoType;
-        check.refusal = {st(2612), st(100), QStringLiteral("Tipo_Exame")};
+        check.refusal = {st(Str::ChooseExamType), st(Str::Attention), QStringLiteral("Tipo_Exame")};
         return check;
     }
     bool found = false;
     QSqlError error;
     const QString code = sigla(db, typeCode, &found, &error);
     if (error.isValid()) {
-        check.refusal = {QStringLiteral("Ao ler o tipo de exame, ocorreu o seguinte erro:"), kAttention, QString()};
+        check.refusal = {Messages::failedWhile(QStringLiteral("ler o tipo de exame")), kAttention, QString()};
         return check;
     }
     const QString text = typed.trimmed();
     if (text.isEmpty()) {
         check.result = NumberCheck::Result::Empty;
-        check.refusal = {st(201), st(100), QStringLiteral("Número_Exame")};
+        check.refusal = {st(Str::TypeExamNumber), st(Str::Attention), QStringLiteral("Número_Exame")};
         return check;
     }
     // The typed text itself, and what completing it makes of it.
     const QString number = completeTypedNumber(text, code);
     if (!isAcceptableNumber(text) || !isAcceptableNumber(number)) {
         check.result = NumberCheck::Result::Invalid;
-        check.refusal = {st(2613), st(100), QStringLiteral("Número_Exame")};
+        check.refusal = {st(Str::InvalidExamNumber), st(Str::Attention), QStringLiteral("Número_Exame")};
         return check;
     }
     // Número_Exame is the key of every exam table, whatever the type.
     QSqlQuery q = prepared(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Número_Exame = ?"), {number});
     if (!q.exec() || !q.next()) {
-        check.refusal = {QStringLiteral("Ao procurar o exame, ocorreu o seguinte erro:"), kAttention, QString()};
+        check.refusal = {Messages::failedWhile(QStringLiteral("procurar o exame")), kAttention, QString()};
         return check;
     }
     if (q.value(0).toInt() > 0) {
         check.result = NumberCheck::Result::Duplicate;
-        check.refusal = {st(2614), st(100), QStringLiteral("Número_Exame")};
+        check.refusal = {st(Str::ExamAlreadyRegistered), st(Str::Attention), QStringLiteral("Número_Exame")};
         return check;
     }
     check.result = NumberCheck::Result::Ok;
@@ -278,18 +279,18 @@ Refusal checkSave(const Panel &panel, bool numberConfirmed, const Mandatory &man
     const auto has = [&panel](const QString &field) { return panel.contains(field.toUpper()); };
     const auto value = [&panel](const QString &field) { return panel.value(field.toUpper()).value; };
     const auto filled = [&](const QString &field) { return !isEmptyValue(value(field)); };
-    const auto refuse = [](int entry, const QString &field) { return Refusal{st(entry), st(100), field}; };
+    const auto refuse = [](int entry, const QString &field) { return Refusal{st(entry), st(Str::Attention), field}; };
 
     if (value(QStringLiteral("Tipo_Exame")).toInt() == 0)
-        return refuse(217, QStringLiteral("Tipo_Exame"));
+        return refuse(Str::ChooseExamTypeToSave, QStringLiteral("Tipo_Exame"));
     if (!numberConfirmed || !filled(QStringLiteral("Número_Exame")))
-        return refuse(2631, QStringLiteral("Número_Exame"));
+        return refuse(Str::TypeExamNumberAndEnter, QStringLiteral("Número_Exame"));
 
     for (const QString &field : mandatory.fields) {
         if (!has(field) || filled(field))
             continue;
         const QString caption = panel.value(field.toUpper()).caption;
-        return Refusal{st(2226) + caption + st(2260), st(100), field};
+        return Refusal{st(Str::FieldQuoteStart) + caption + st(Str::MandatoryFieldEnd), st(Str::Attention), field};
     }
 
     // Each field is checked when it has a value or is mandatory.
@@ -299,69 +300,69 @@ Refusal checkSave(const Panel &panel, bool numberConfirmed, const Mandatory &man
     };
     const QString examDateField = QStringLiteral("Data_Exame");
     if (checked(examDateField) && !valid(examDateField))
-        return refuse(2264, examDateField);
+        return refuse(Str::TypeDateToSave, examDateField);
     const QDate examDate = panelDate(value(examDateField), languageIndex);
     const QString exitField = QStringLiteral("Data_Saída");
     if (checked(exitField)) {
         if (!valid(exitField))
-            return refuse(2264, exitField);
+            return refuse(Str::TypeDateToSave, exitField);
         const QDate exit = panelDate(value(exitField), languageIndex);
         if (examDate.isValid() && exit.isValid() && exit < examDate)
             return Refusal{QStringLiteral("Data de saída menor que data do exame."), kAttention, exitField};
     }
     const QString responsible = QStringLiteral("Patologista_Responsável");
     if (checked(responsible) && !valid(responsible))
-        return refuse(2265, responsible);
+        return refuse(Str::ChooseResponsible, responsible);
     const QString menstruation = QStringLiteral("Data_Mestruação");
     if (checked(menstruation) && panel.value(menstruation.toUpper()).unlocked) {
         const QDate date = panelDate(value(menstruation), languageIndex);
         if (!ExamFieldRules::Verifica_Data(value(menstruation), languageIndex) || !date.isValid())
-            return refuse(2266, menstruation);
+            return refuse(Str::TypeLastPeriodToSave, menstruation);
         if (examDate.isValid() && date > examDate)
-            return refuse(2267, menstruation);
+            return refuse(Str::LastPeriodAfterExam, menstruation);
     }
     const QString collection = QStringLiteral("Data_coleta");
     if (checked(collection)) {
         if (!valid(collection))
-            return refuse(2268, collection);
+            return refuse(Str::TypeCollectionDateToSave, collection);
         const QDate date = panelDate(value(collection), languageIndex);
         if (examDate.isValid() && date.isValid() && date > examDate)
-            return refuse(2269, collection);
+            return refuse(Str::CollectionAfterExam, collection);
     }
     const QString sex = QStringLiteral("Sexo");
     if (checked(sex) && !valid(sex))
-        return refuse(2270, sex);
+        return refuse(Str::ChoosePatientSex, sex);
     const QString birth = QStringLiteral("Data_Nascimento");
     if (checked(birth)) {
         if (!valid(birth))
-            return refuse(2271, birth);
+            return refuse(Str::TypeBirthDateToSave, birth);
         const QDate date = panelDate(value(birth), languageIndex);
         if (date.isValid() && date > today)
-            return refuse(2272, birth);
+            return refuse(Str::BirthAfterToday, birth);
     }
     const QString age = QStringLiteral("Idade");
     if (checked(age) && !valid(age))
-        return refuse(2273, age);
+        return refuse(Str::TypeAgeToSave, age);
     const QString billing = QStringLiteral("ID_FaturarPor");
     if (has(billing) && filled(billing) && !valid(billing))
-        return Refusal{QStringLiteral("Para salvar, escolha o 'Faturar Por'."), st(100), billing};
+        return Refusal{QStringLiteral("Para salvar, escolha o 'Faturar Por'."), st(Str::Attention), billing};
     if (has(billing) && mandatory.faturarPor && (!filled(billing) || value(billing).toInt() == 1))
         return Refusal{QStringLiteral("Como o campo 'Faturar Por' está marcado como obrigatório deve-se escolher um valor "
                                       "diferente de 'Não se aplica'."),
-                       st(100), billing};
+                       st(Str::Attention), billing};
     const QString plan = QStringLiteral("Convênio");
     if (checked(plan) && !valid(plan))
-        return refuse(2274, plan);
+        return refuse(Str::ChooseHealthPlan, plan);
     const QString client = QStringLiteral("ID_Cliente");
     if (!filled(client))
-        return Refusal{QStringLiteral("Escolha um logotipo na lista."), st(100), client};
-    for (const auto &[field, entry] : {std::pair{QStringLiteral("QTD_CH"), 2276}, std::pair{QStringLiteral("QTD_EXAMES"), 218}}) {
+        return Refusal{QStringLiteral("Escolha um logotipo na lista."), st(Str::Attention), client};
+    for (const auto &[field, entry] : {std::pair{QStringLiteral("QTD_CH"), Str::TypeChQuantity}, std::pair{QStringLiteral("QTD_EXAMES"), Str::TypeExamQuantity}}) {
         if (has(field) && filled(field) && !ExamFieldRules::isNumeric(value(field)))
             return refuse(entry, field);
     }
     const QString examValue = QStringLiteral("Valor_Exame");
     if (has(examValue) && !ExamFieldRules::isNumeric(value(examValue)))
-        return Refusal{QStringLiteral("O valor do exame deve ser numérico."), st(100), examValue};
+        return Refusal{QStringLiteral("O valor do exame deve ser numérico."), st(Str::Attention), examValue};
 
     bool output = false;
     for (const char *field : {"Sair_Impresso", "Sair_EmailProcedência", "Sair_EmailPaciente", "Sair_EmailRequisitante", "Sair_Site"})
@@ -425,7 +426,7 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
         return created;
     };
     if (!isAcceptableNumber(number))
-        return fail(st(2613), QSqlError());
+        return fail(st(Str::InvalidExamNumber), QSqlError());
 
     // Every value goes under the column's own name; names Exame lacks are not written.
     const QHash<QString, QString> columns = examColumns(db);
@@ -497,7 +498,7 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
         if (responsible.exec()) {
             step.commit();
         } else {
-            created.warnings << qMakePair(QStringLiteral("Ao adicionar Exame_Responsável, ocorreu o seguinte erro:"), responsible.lastError());
+            created.warnings << qMakePair(Messages::failedWhile(QStringLiteral("adicionar Exame_Responsável")), responsible.lastError());
             step.rollback();
         }
     }
@@ -505,7 +506,7 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
     ExamPages pages(db, ExamPages::Context{number, userId, folders});
     const qint64 generalPage = pages.Retorna_Id_Pagina_Geral();
     if (generalPage <= 0)
-        return fail(QStringLiteral("Ao criar a página geral do exame, ocorreu o seguinte erro:"), db.lastError());
+        return fail(Messages::failedWhile(QStringLiteral("criar a página geral do exame")), db.lastError());
 
     // The drawings of type 3 and the type's reference images, as images of the
     // general page. Files copied here go again unless the rows commit.
@@ -516,7 +517,7 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
                                                          "FROM Exame_Tipo WHERE Código_Tipo = 3"),
                                       {});
         if (!drawings.exec())
-            return fail(QStringLiteral("Ao ler o tipo de exame, ocorreu o seguinte erro:"), drawings.lastError());
+            return fail(Messages::failedWhile(QStringLiteral("ler o tipo de exame")), drawings.lastError());
         if (drawings.next()) {
             const char *files[] = {"Vulva.jpg", "Vulva1.jpg", "Quadrante.jpg"};
             for (int i = 0; i < 3; ++i) {
@@ -534,7 +535,7 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
                                                        "ORDER BY i.ID_Exame_Tipo_Imagem"),
                                     {typeCode});
     if (!references.exec())
-        return fail(QStringLiteral("Ao abrir a tabela de imagens especiais, ocorreu o seguinte erro:"), references.lastError());
+        return fail(Messages::failedWhile(QStringLiteral("abrir a tabela de imagens especiais")), references.lastError());
     while (references.next()) {
         const QString name = references.value(0).toString().trimmed();
         // A stored name is a plain file name in the folder, never a path or a pattern.
@@ -563,13 +564,13 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
                                    {generalPage, ExamPages::storedName(target), userId});
         if (!image.exec()) {
             removeCopies();
-            return fail(QStringLiteral("Ao adicionar a imagem ao exame, ocorreu o seguinte erro:"), image.lastError());
+            return fail(Messages::failedWhile(QStringLiteral("adicionar a imagem ao exame")), image.lastError());
         }
         if (!overlays.at(i).isEmpty()) {
             QSqlQuery id = prepared(db, QStringLiteral("SELECT MAX(ID_Imagem) FROM Exame_Imagem WHERE ID_Página = ?"), {generalPage});
             if (!id.exec() || !id.next()) {
                 removeCopies();
-                return fail(QStringLiteral("Ao adicionar a imagem ao exame, ocorreu o seguinte erro:"), id.lastError());
+                return fail(Messages::failedWhile(QStringLiteral("adicionar a imagem ao exame")), id.lastError());
             }
             const QVariant imageId = id.value(0);
             id.finish();
@@ -577,7 +578,7 @@ Created create(const QSqlDatabase &db, const QString &number, int typeCode, int 
                                          {imageId, overlays.at(i)});
             if (!overlay.exec()) {
                 removeCopies();
-                return fail(QStringLiteral("Ao adicionar a imagem ao exame, ocorreu o seguinte erro:"), overlay.lastError());
+                return fail(Messages::failedWhile(QStringLiteral("adicionar a imagem ao exame")), overlay.lastError());
             }
         }
         ++created.images;

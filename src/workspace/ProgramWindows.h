@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/startup/frmAbout.h"
 #include "app/startup/StartupSequence.h"
+#include "workspace/frmPrincipal.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-
-#include "app/startup/frmAbout.h"
-#include "workspace/frmPrincipal.h"
 
 // The windows of a run of the program: the start window logs a user in, the
 // main window follows at its position; a log-off brings a new start window

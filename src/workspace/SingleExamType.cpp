@@ -1,5 +1,7 @@
 #include "workspace/SingleExamType.h"
 
+#include "app/MessageService.h"
+
 #include <QSqlQuery>
 
 SingleExamType::SingleExamType(const QSqlDatabase &db, int userId)
@@ -17,7 +19,7 @@ bool SingleExamType::load()
     read.addBindValue(m_userId);
     if (!read.exec()) {
         m_error = read.lastError();
-        m_context = QStringLiteral("Ao ler o padrão de exame único, ocorreu o seguinte erro:");
+        m_context = Messages::failedWhile(QStringLiteral("ler o padrão de exame único"));
         return false;
     }
     if (read.next()) {
@@ -31,7 +33,7 @@ bool SingleExamType::load()
     add.addBindValue(m_userId);
     if (!add.exec()) {
         m_error = add.lastError();
-        m_context = QStringLiteral("Ao gravar o padrão de exame único, ocorreu o seguinte erro:");
+        m_context = Messages::failedWhile(QStringLiteral("gravar o padrão de exame único"));
         return false;
     }
     return true;

@@ -269,7 +269,7 @@ int frmPrincipal::permission(const QString &item) const
 void frmPrincipal::setMode(Mode mode)
 {
     m_mode = mode;
-    Novo->setText(st(mode == Mode::Editing ? 2262 : 2062));
+    Novo->setText(st(mode == Mode::Editing ? Str::SaveCaption : Str::NewCaption));
     updateActionButtons();
 }
 

@@ -2,8 +2,6 @@
 // buttons of the registered actions, the tabs, the keys, moving the window,
 // log-off and exit.
 
-#include "workspace/frmPrincipal.h"
-
 #include "app/BasVellumarWindows.h"
 #include "app/ClinicFolders.h"
 #include "app/login/Permissions.h"
@@ -18,6 +16,7 @@
 #include "components/fieldpanel/FieldPanel.h"
 #include "workspace/ExamListModel.h"
 #include "workspace/ExamListQuery.h"
+#include "workspace/frmPrincipal.h"
 #include "workspace/frmSair.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 #include "workspace/WorkspaceActions.h"
@@ -321,13 +320,13 @@ void frmPrincipal::updateActionButtons()
 void frmPrincipal::fillCaptions()
 {
     setMode(m_mode);
-    Novo->setToolTip(st(1035));
-    Cancelar->setText(st(2063));
-    Remover->setText(st(2165));
-    btnSair->setToolTip(st(1047));
+    Novo->setToolTip(st(Str::NewExamTip));
+    Cancelar->setText(st(Str::CancelCaption));
+    Remover->setText(st(Str::RemoveCaption));
+    btnSair->setToolTip(st(Str::ExitProgram));
     if (QToolButton *print = actionButton(QStringLiteral("cmdLaudo_Imprimir"))) {
-        print->setToolTip(st(1039));
-        print->setText(st(1039).left(1));
+        print->setToolTip(st(Str::PrintReport));
+        print->setText(st(Str::PrintReport).left(1));
     }
     const QString orderTip = ExamListQuery::orderToolTip(chkPaciente_Exibir->isChecked());
     chkOrdenar->setToolTip(orderTip);
@@ -381,7 +380,7 @@ void frmPrincipal::onTabChanged(int index)
     };
     if (m_previousTab == TabCadastro && index != TabCadastro && isEditing()) {
         back();
-        Messages::show(st(204), st(100));
+        Messages::show(st(Str::SaveBeforeLeavingRegistry), st(Str::Attention));
         return;
     }
     static const QHash<int, std::pair<int, QString>> areas{
@@ -423,7 +422,7 @@ void frmPrincipal::onKeyRelease(int key)
         break;
     case Qt::Key_F4:
         if (isEditing())
-            Messages::show(st(2617), st(100));
+            Messages::show(st(Str::SaveBeforeTemplates), st(Str::Attention));
         else
             frmEtapasAbrir(0);
         break;
@@ -516,7 +515,7 @@ void frmPrincipal::onExitClicked()
     if (m_animating || !leaveStages())
         return;
     if (isEditing()) {
-        Messages::show(st(177), st(100));
+        Messages::show(st(Str::SaveBeforeExit), st(Str::Attention));
         return;
     }
     if (!leaveCurrentExam())
@@ -571,7 +570,7 @@ void frmPrincipal::onLogOffClicked()
     if (m_animating || !leaveStages())
         return;
     if (isEditing()) {
-        Messages::show(st(177), st(100));
+        Messages::show(st(Str::SaveBeforeExit), st(Str::Attention));
         return;
     }
     if ((m_media && m_media->isStillPending()) || !leaveCurrentExam())

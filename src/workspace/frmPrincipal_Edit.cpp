@@ -1,8 +1,6 @@
 // The main window's exam data panel: editing, new exams and their numbers,
 // saving, cancelling, removing, and the panel's field buttons.
 
-#include "workspace/frmPrincipal.h"
-
 #include "app/BasVellumar.h"
 #include "app/BasVellumarWindows.h"
 #include "app/ClinicFolders.h"
@@ -25,9 +23,10 @@
 #include "workspace/ExamPatient.h"
 #include "workspace/ExamRemoval.h"
 #include "workspace/ExamWriter.h"
+#include "workspace/frmPrincipal.h"
+#include "workspace/mediaarea/ExamMediaArea.h"
 #include "workspace/NewExam.h"
 #include "workspace/WorkspaceData.h"
-#include "workspace/mediaarea/ExamMediaArea.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,11 +147,11 @@ void frmPrincipal::onRemoverClicked()
     BusyPointer busy;
     const int rows = m_listModel->rowCount();
     if (rows == 0 || !m_exam->isOpen()) {
-        Messages::show(st(221), st(100));
+        Messages::show(st(Str::ChooseExamInList), st(Str::Attention));
         return;
     }
     const QString number = m_exam->number();
-    if (Messages::show(st(222) + number + st(141), st(100), MessageService::Ok | MessageService::Cancel,
+    if (Messages::show(st(Str::ConfirmDeleteExamStart) + number + st(Str::QuoteEnd), st(Str::Attention), MessageService::Ok | MessageService::Cancel,
                        MessageService::Icon::Question)
         != MessageService::Ok)
         return;
@@ -262,7 +261,7 @@ void frmPrincipal::onFieldButton(const QString &name, const QString &registry)
     const QString field = name.toUpper();
     if (field == QLatin1String("PACIENTE")) {
         if (isEditing() && !addingNewExam()) {
-            Messages::show(QStringLiteral("Antes de acessar o cadastro de pacientes, salve ou cancele o exame."), st(100));
+            Messages::show(QStringLiteral("Antes de acessar o cadastro de pacientes, salve ou cancele o exame."), st(Str::Attention));
             return;
         }
         if (permission(QStringLiteral("CadastrarPacientes")) == Permissions::None) {
@@ -328,7 +327,7 @@ void frmPrincipal::choosePatient()
     PatientRecord patient;
     if (!patient.load(chosen)) {
         if (patient.hasError())
-            Messages::error(QStringLiteral("Ao ler o paciente, ocorreu o seguinte erro:"), patient.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("ler o paciente")), patient.lastErrorNumber(),
                             patient.lastErrorText());
         return;
     }
@@ -379,7 +378,7 @@ void frmPrincipal::onNovoClicked()
 
 void frmPrincipal::showRefusal(const QString &text, const QString &title, const QString &field)
 {
-    Messages::show(text, title.isEmpty() ? st(100) : title);
+    Messages::show(text, title.isEmpty() ? st(Str::Attention) : title);
     if (!field.isEmpty())
         ctlPreferidos1->focusField(field);
 }
@@ -406,10 +405,10 @@ void frmPrincipal::startNewExam()
     PatientRecord patient;
     if (!patient.load(patientId)) {
         if (patient.hasError())
-            Messages::error(QStringLiteral("Ao ler o paciente, ocorreu o seguinte erro:"), patient.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("ler o paciente")), patient.lastErrorNumber(),
                             patient.lastErrorText());
         else
-            Messages::show(QStringLiteral("Paciente não localizado."), QStringLiteral("Atenção!"));
+            Messages::show(QStringLiteral("Paciente não localizado."), Messages::attentionTitle());
         return;
     }
 
@@ -419,7 +418,7 @@ void frmPrincipal::startNewExam()
     m_examBeforeNew = m_exam->number();
     m_exam->close();
     if (!exam->addNew()) {
-        Messages::error(QStringLiteral("Ao criar o exame, ocorreu o seguinte erro:"), exam->lastErrorNumber(), exam->lastErrorText());
+        Messages::error(Messages::failedWhile(QStringLiteral("criar o exame")), exam->lastErrorNumber(), exam->lastErrorText());
         return;
     }
     m_numberConfirmed = false;
@@ -465,7 +464,7 @@ void frmPrincipal::onTypeChosen(int typeCode)
         for (const QString &field : mandatory.fields) {
             if (ctlPreferidos1->fieldIndex(field.trimmed()) >= 0)
                 continue;
-            if (Messages::show(st(200), st(100), MessageService::Ok | MessageService::Cancel, MessageService::Icon::Question)
+            if (Messages::show(st(Str::MandatoryFieldsNotInLayout), st(Str::Attention), MessageService::Ok | MessageService::Cancel, MessageService::Icon::Question)
                 != MessageService::Ok) {
                 cancelNewExam();
                 return;
@@ -479,7 +478,7 @@ void frmPrincipal::onTypeChosen(int typeCode)
     QString error;
     const QString number = NewExam::automaticNumber(db, typeCode, QDate::currentDate(), &error);
     if (!error.isEmpty())
-        Messages::show(error, st(100));
+        Messages::show(error, st(Str::Attention));
     if (!number.isEmpty()) {
         setExamValue(QStringLiteral("Tipo_Exame"), typeCode);
         onNumberTyped(number);
@@ -547,7 +546,7 @@ void frmPrincipal::saveExam()
     QSqlError error;
     const NewExam::Mandatory mandatory = NewExam::mandatoryFields(db, typeCode, &error);
     if (error.isValid()) {
-        Messages::error(QStringLiteral("Ao ler os campos obrigatórios, ocorreu o seguinte erro:"), 0, error.text());
+        Messages::error(Messages::failedWhile(QStringLiteral("ler os campos obrigatórios")), 0, error.text());
         return;
     }
     // A months-form age is written as the panel shows it.

@@ -1,8 +1,6 @@
 // The main window's exam list: filling it from the criteria, its options,
 // selecting and opening an exam, and leaving the one that is open.
 
-#include "workspace/frmPrincipal.h"
-
 #include "app/BasVellumar.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
@@ -16,6 +14,7 @@
 #include "data/Database.h"
 #include "workspace/ExamListModel.h"
 #include "workspace/ExamListQuery.h"
+#include "workspace/frmPrincipal.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 
 #include <QApplication>
@@ -73,7 +72,7 @@ void frmPrincipal::Exames_com_Critérios(bool keepSelection)
     {
         Suppress quiet(m_suppressList);
         if (!DataEnvironment::instance().reopen(rsExame_Lista(), sql, binds))
-            Messages::error(QStringLiteral("Ao abrir a lista de exames, ocorreu o seguinte erro:"),
+            Messages::error(Messages::failedWhile(QStringLiteral("abrir a lista de exames")),
                             rsExame_Lista()->lastErrorNumber(), rsExame_Lista()->lastErrorText());
         m_listModel->setShowPatient(options.showPatient);
         m_listModel->refresh();
@@ -204,7 +203,7 @@ void frmPrincipal::openRow(int row)
     // The media area and every other observer open the exam from this one read.
     if (!m_exam->open(number)) {
         if (m_exam->lastError().isValid()) {
-            Messages::error(QStringLiteral("Ao abrir o exame '%1', ocorreu o seguinte erro:").arg(number),
+            Messages::error(Messages::failedWhile(QStringLiteral("abrir o exame '%1'")).arg(number),
                             m_exam->lastError().nativeErrorCode().toLongLong(), m_exam->lastError().text());
             return;
         }
@@ -235,7 +234,7 @@ void frmPrincipal::openRow(int row)
 
 void frmPrincipal::examDisappeared(const QString &number, int row)
 {
-    Messages::show(st(194) + number + st(210), Messages::defaultTitle(), MessageService::Ok, MessageService::Icon::Information);
+    Messages::show(st(Str::ExamQuoteStart) + number + st(Str::ExamNotFoundEnd), Messages::defaultTitle(), MessageService::Ok, MessageService::Icon::Information);
     requeryList();
     const int rows = m_listModel->rowCount();
     if (rows == 0) {
@@ -272,7 +271,7 @@ void frmPrincipal::onComboActivated(int index)
     }
     if (isEditing()) {
         DBCombo_Exame->setEditText(m_exam->number());
-        Messages::show(st(206), Messages::defaultTitle());
+        Messages::show(st(Str::SaveBeforeChangingExam), Messages::defaultTitle());
         return;
     }
     selectNumber(number);
@@ -288,7 +287,7 @@ void frmPrincipal::onComboTyped()
     }
     if (isEditing()) {
         DBCombo_Exame->setEditText(m_exam->number());
-        Messages::show(st(206), Messages::defaultTitle());
+        Messages::show(st(Str::SaveBeforeChangingExam), Messages::defaultTitle());
         return;
     }
     const int row = m_listModel->rowOf(number);
@@ -306,7 +305,7 @@ void frmPrincipal::onListOptionClicked(QCheckBox *box)
     if (isEditing()) {
         const QSignalBlocker block(box);
         box->setChecked(!box->isChecked());
-        Messages::show(st(204), Messages::defaultTitle());
+        Messages::show(st(Str::SaveBeforeLeavingRegistry), Messages::defaultTitle());
         return;
     }
     if (!leaveCurrentExam()) {
@@ -341,7 +340,7 @@ void frmPrincipal::onSignalClicked()
     if (!m_listUpdatePending)
         return;
     if (isEditing()) {
-        Messages::show(st(204), st(100));
+        Messages::show(st(Str::SaveBeforeLeavingRegistry), st(Str::Attention));
         return;
     }
     const int before = m_listModel->rowCount();
@@ -358,7 +357,7 @@ void frmPrincipal::onSignalClicked()
             DBList_Exame_Click(true);
         else
             showEmptyExam();
-        Messages::show(st(220), st(100));
+        Messages::show(st(Str::CheckSearchCriteria), st(Str::Attention));
     }
     setPicture(Picture_Sinal, QStringLiteral("Aviso_Verde.bmp"));
     m_listUpdatePending = false;

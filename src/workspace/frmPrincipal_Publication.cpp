@@ -2,10 +2,9 @@
 // published report and who may view it, two boxes each for the source, the
 // requesting physician and the patient.
 
-#include "workspace/frmPrincipal.h"
-
 #include "app/login/Permissions.h"
 #include "components/datalibrary/Recordset.h"
+#include "workspace/frmPrincipal.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -26,13 +26,15 @@ struct IdUse
 };
 
 // Finds st(N), StringTable::instance().text(N, ...) and x.text(N, ...) / x->text(N, ...)
-// in the .cpp and .h files under `root`.
+// in the .cpp and .h files under `root`, and the named ids of StringIds.h
+// ("inline constexpr int Name = N;"), which the code uses as st(Str::Name).
 QList<IdUse> idUsesUnder(const QString &root)
 {
     static const QRegularExpression calls(QStringLiteral(
         R"((?<![\w.>])st\(\s*(\d+)\s*\))"
         R"(|StringTable::instance\(\)\s*\.\s*text\(\s*(\d+))"
         R"(|(?:\.|->)\s*text\(\s*(\d+)\s*,)"));
+    static const QRegularExpression named(QStringLiteral(R"(constexpr\s+int\s+\w+\s*=\s*(\d+)\s*;)"));
     QList<IdUse> uses;
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
@@ -42,7 +44,8 @@ QList<IdUse> idUsesUnder(const QString &root)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString code = QString::fromUtf8(file.readAll());
-        for (auto m = calls.globalMatch(code); m.hasNext();) {
+        const bool names = QFileInfo(path).fileName() == QLatin1String("StringIds.h");
+        for (auto m = (names ? named : calls).globalMatch(code); m.hasNext();) {
             const QRegularExpressionMatch match = m.next();
             QString number;
             for (int group = 1; group <= 3 && number.isEmpty(); ++group)
@@ -297,6 +300,7 @@ void TestStringTable::scannerFindsCalls_data()
         << QStringLiteral("first(3); cast(100); last(7); item->text(0); label.text(); list.at(5); qst(9); x.st(4);")
         << QList<int>{};
     QTest::newRow("id in a variable") << QStringLiteral("st(id); table.text(base, lang)") << QList<int>{};
+    QTest::newRow("a named id elsewhere") << QStringLiteral("constexpr int Delay = 800; st(Str::NewCaption)") << QList<int>{};
 }
 
 void TestStringTable::scannerFindsCalls()
@@ -328,14 +332,16 @@ void TestStringTable::scannerWalksSourceFilesWithLines()
         file.write(content);
     };
     write(QStringLiteral("report/forms/Bethesda.cpp"), "// texts\n\nconst QString s = st(2532);\n");
+    write(QStringLiteral("StringIds.h"), "namespace Str {\ninline constexpr int NewCaption = 2062; // \"&Novo\"\n}\n");
     write(QStringLiteral("Header.h"), "inline QString t() { return st(157); }\n");
     write(QStringLiteral("notes.txt"), "st(9)\n");
 
     QMap<QString, QPair<int, int>> byFile;
     for (const IdUse &use : idUsesUnder(dir.path()))
         byFile.insert(use.file, {use.line, use.id});
-    QCOMPARE(byFile.size(), 2);
+    QCOMPARE(byFile.size(), 3);
     QCOMPARE(byFile.value(QStringLiteral("report/forms/Bethesda.cpp")), qMakePair(3, 2532));
+    QCOMPARE(byFile.value(QStringLiteral("StringIds.h")), qMakePair(2, 2062));
     QCOMPARE(byFile.value(QStringLiteral("Header.h")), qMakePair(1, 157));
 }
 

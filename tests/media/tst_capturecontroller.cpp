@@ -1,9 +1,8 @@
-#include "CaptureFixture.h"
-
 #include "app/ConfigReader.h"
 #include "app/Session.h"
 #include "app/StringTable.h"
 #include "media/LiveView.h"
+#include "CaptureFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
+#include "app/SettingsStore.h"
+#include "components/text/RtfDocuments.h"
 #include "printing/PrintJob.h"
 #include "printing/PrintPreview.h"
 #include "PrintingTestTools.h"
-
-#include "components/text/RtfDocuments.h"
 
 #include <QFile>
 #include <QImage>
@@ -11,7 +11,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
-#include "app/SettingsStore.h"
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSqlField>

@@ -1,6 +1,7 @@
 #include "app/ConfigReader.h"
-#include "app/exam/CurrentExam.h"
 #include "app/demo/DemoClinic.h"
+#include "app/exam/CurrentExam.h"
+#include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/SettingsStore.h"
@@ -31,6 +32,7 @@
 #include "workspace/mediaarea/ExamStripArea.h"
 #include "workspace/NewExam.h"
 #include "workspace/ProgramWindows.h"
+#include "workspace/WorkspaceActions.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
 
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void stillHoldsTheExam();
     void currentExamObservers_data() { engineRows(); }
     void currentExamObservers();
+    void registeredAction();
     void lastExamAfterRestart_data() { engineRows(); }
     void lastExamAfterRestart();
     void typeRules_data();
@@ -533,6 +536,56 @@ void tst_frmPrincipal::currentExamObservers()
                  signs ? QStringLiteral("ico_assinado_principal1.jpg") : QStringLiteral("ico_assinado_principal0.jpg"));
         QCOMPARE(alter->isEnabled(), signs);
     }
+}
+
+// A feature plugs in by registering an action: its button stands among the
+// exam buttons, its key runs it, its permission is asked each time it runs,
+// and it waits while an exam is being edited.
+void tst_frmPrincipal::registeredAction()
+{
+    WorkspaceFixture fixture(QStringLiteral("sqlite"));
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
+    QVERIFY(fixture.grant(QStringLiteral("UsarRecurso"), 2));
+    QStringList runs;
+    WorkspaceAction action;
+    action.name = QStringLiteral("btnRecurso");
+    action.toolTip = QStringLiteral("Recurso de teste");
+    action.key = Qt::Key_F9;
+    action.permission = QStringLiteral("UsarRecurso");
+    action.refusal = QStringLiteral("Usuário não tem permissão para usar o recurso.");
+    action.run = [&runs](frmPrincipal &w) { runs << w.currentExamNumber(); };
+    WorkspaceActions::add(action);
+    struct Unregister {
+        ~Unregister() { WorkspaceActions::remove(QStringLiteral("btnRecurso")); }
+    } unregister;
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+
+    QToolButton *button = main->actionButton(QStringLiteral("btnRecurso"));
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget(), child<QTabWidget>(main, "CtlTab1")->widget(frmPrincipal::TabCadastro));
+    QCOMPARE(button->toolTip(), QStringLiteral("Recurso de teste"));
+    QVERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(runs, QStringList{QStringLiteral("2400000AAP")});
+    auto *list = child<QListView>(main, "DBList_Exame");
+    QTest::keyRelease(list, Qt::Key_F9);
+    QCOMPARE(runs.size(), 2);
+
+    // Taken away while logged in: refused when it runs.
+    QVERIFY(fixture.grant(QStringLiteral("UsarRecurso"), 0));
+    button->click();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Usuário não tem permissão para usar o recurso.")});
+
+    // Editing the exam: the button waits.
+    messages.clear();
+    typeInto(main, QStringLiteral("Idade"), QStringLiteral("51"));
+    QVERIFY(main->isEditing());
+    QVERIFY(!button->isEnabled());
 }
 
 void tst_frmPrincipal::examDeletedElsewhere()

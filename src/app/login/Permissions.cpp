@@ -13,9 +13,9 @@ int Verifica_Permissão(const QString &item)
                                    " INNER JOIN Permissao_Item ON Permissao.Id_PermissaoItem = Permissao_Item.Id_PermissaoItem"
                                    " WHERE (Permissao_Item.Item = ?)  AND (Permissao.Id_Perfil = ?)"),
                     {item, Session::current().currentProfileId})) {
-        Messages::show(Messages::errorText(QStringLiteral("Ao abrir a tabela de permissões, ocorreu o seguinte erro:"),
+        Messages::show(Messages::errorText(Messages::failedWhile(QStringLiteral("abrir a tabela de permissões")),
                                            runner.lastErrorNumber(), runner.lastErrorText()),
-                       QStringLiteral("Atenção!"));
+                       Messages::attentionTitle());
         return None;
     }
     if (runner.isEmpty())

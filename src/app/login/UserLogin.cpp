@@ -67,14 +67,14 @@ bool Usuário_Logar(const QSqlDatabase &db, const QString &login, const QString 
         const int profile = clinicProfileOf(db, user->id, session.currentClinicId);
         if (!profile) {
             session.clearUser();
-            Messages::show(QStringLiteral("Usuário não tem perfil na clínica."), QStringLiteral("Atenção!"));
+            Messages::show(QStringLiteral("Usuário não tem perfil na clínica."), Messages::attentionTitle());
             return false;
         }
         session.currentProfileId = profile;
         const QVariant type = firstValue(db, QStringLiteral("SELECT Perfil_Tipo FROM Perfil WHERE Id_Perfil = ?"), {profile});
         if (!type.isValid()) {
             session.clearUser();
-            Messages::show(QStringLiteral("Não foi localizado perfil do usuário."), QStringLiteral("Atenção!"));
+            Messages::show(QStringLiteral("Não foi localizado perfil do usuário."), Messages::attentionTitle());
             return false;
         }
         if (type.toInt() == 1 || type.toInt() == 2)

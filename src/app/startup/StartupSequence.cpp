@@ -21,7 +21,6 @@
 #include <QSqlDatabase>
 
 namespace {
-const QString Attention = QStringLiteral("Atenção!");
 
 QString withSlash(QString folder)
 {
@@ -102,16 +101,16 @@ StartupSequence::Outcome StartupSequence::run()
     if (QFileInfo(m_host.executablePath).completeBaseName().toUpper() != ProductConstants::executableName().toUpper()) {
         Messages::show(QStringLiteral("O executável do programa Vellumar está com o nome diferente do nome esperado. "
                                       "Esta instância será finalizado."),
-                       Attention);
+                       Messages::attentionTitle());
         return end(QStringLiteral("executable"));
     }
 
     session.appFolder = withSlash(QDir::fromNativeSeparators(m_host.programFolder));
 
     if (!m_config.load(ConfigReader::locate(m_host.arguments, m_host.programFolder))) {
-        Messages::show(QStringLiteral("Ao ler o INI, ocorreu o seguinte erro:") + QStringLiteral("\n\n")
+        Messages::show(Messages::failedWhile(QStringLiteral("ler o INI")) + QStringLiteral("\n\n")
                            + QString::number(m_config.lastErrorNumber()) + QStringLiteral(" - ") + m_config.lastErrorText(),
-                       Attention);
+                       Messages::attentionTitle());
         return end(QStringLiteral("config"));
     }
     session.sqlServerDialect = ConnectionString(m_config.value(ConfigKeys::MainConnectionString)).isServerDialect();
@@ -129,7 +128,7 @@ StartupSequence::Outcome StartupSequence::run()
 
     if (!m_config.loadStyle(m_config.value(ConfigKeys::StyleKey), m_host.styleName)) {
         Messages::show(m_config.lastErrorText() + QStringLiteral(" - ") + QString::number(m_config.lastErrorNumber()),
-                       Attention);
+                       Messages::attentionTitle());
         return end(QStringLiteral("style"));
     }
 
@@ -141,7 +140,7 @@ StartupSequence::Outcome StartupSequence::run()
                                       "REGIONAIS | LINGUAGEM esteja configurado como Português Brasileiro e que o símbolo "
                                       "decimal esteja como vírgula(,).")
                            + QLatin1Char('\n') + QStringLiteral("Caso já esteja configurado assim, entre em contato com o Suporte Vellumar."),
-                       Attention);
+                       Messages::attentionTitle());
         return end(QStringLiteral("regional settings"));
     }
 
@@ -160,7 +159,7 @@ StartupSequence::Outcome StartupSequence::run()
     if (!workstations.find(session.workstationAddress) && !workstations.find(session.workstationComputerName)) {
         Messages::show(QStringLiteral("Não foi localizado o computador '") + session.workstationName
                            + QStringLiteral(" no banco de dados."),
-                       Attention);
+                       Messages::attentionTitle());
         ServerSession(shared).logout(session.workstationName);
         return end(QStringLiteral("workstation"));
     }
@@ -201,9 +200,9 @@ bool StartupSequence::openShared()
         if (DataEnvironment::instance().openShared(connection, &error))
             return true;
     }
-    Messages::show(QStringLiteral("Ao conectar com o banco de dados, ocorreu o seguinte erro:") + QStringLiteral("\n\n")
+    Messages::show(Messages::failedWhile(QStringLiteral("conectar com o banco de dados")) + QStringLiteral("\n\n")
                        + QString::number(error.number) + QStringLiteral(" - ") + error.text,
-                   Attention);
+                   Messages::attentionTitle());
     return false;
 }
 
@@ -213,9 +212,9 @@ bool StartupSequence::openLocal()
     Database::Error error;
     if (DataEnvironment::instance().openLocal(connection, &error))
         return true;
-    Messages::show(QStringLiteral("Ao conectar com o banco de dados local, ocorreu o seguinte erro:") + QStringLiteral("\n\n")
+    Messages::show(Messages::failedWhile(QStringLiteral("conectar com o banco de dados local")) + QStringLiteral("\n\n")
                        + QString::number(error.number) + QStringLiteral(" - ") + error.text,
-                   Attention);
+                   Messages::attentionTitle());
     return false;
 }
 
@@ -231,7 +230,7 @@ bool StartupSequence::loginWorkstation()
                                                 "Servidor Vellumar. Se estiver, ligue-o (Iniciar | Programas | Iniciar | "
                                                 "Automation Manager) e tente entrar no Vellumar novamente.")
                                + QLatin1Char('\n') + QStringLiteral("Se o erro persistir entre em contato com o Suporte Vellumar."),
-                           Attention);
+                           Messages::attentionTitle());
         } else {
             Messages::show(QStringLiteral("Ao verificar o Automation Manager (Gerenciador de Automação) ocorreu o seguinte erro: ")
                                + QStringLiteral("\n\n") + QString::number(server.lastErrorNumber()) + QStringLiteral(" - ")

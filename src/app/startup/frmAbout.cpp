@@ -8,8 +8,8 @@
 #include "app/startup/DisplaySettings.h"
 #include "app/startup/LoginUsers.h"
 #include "app/startup/ServerSession.h"
-#include "app/WindowDragHandle.h"
 #include "app/Version.h"
+#include "app/WindowDragHandle.h"
 #include "components/datalibrary/DataEnvironment.h"
 
 #include <QApplication>
@@ -224,9 +224,9 @@ bool frmAbout::Entrada_Usuarios_Carregar()
     const QString lastUser = store.text(SettingKeys::LastUser);
     LoginUsers users;
     if (!users.load(DataEnvironment::instance().sharedConnectionName(), Session::current().currentClinicId, lastUser)) {
-        Messages::show(QStringLiteral("Ao preenchre os usuários, ocorreu o seguinte erro:") + QStringLiteral("\n\n")
+        Messages::show(Messages::failedWhile(QStringLiteral("preenchre os usuários")) + QStringLiteral("\n\n")
                            + QString::number(users.errorNumber) + QStringLiteral(" - ") + users.errorText,
-                       QStringLiteral("Atenção!"), MessageService::Ok, MessageService::Icon::Information);
+                       Messages::attentionTitle(), MessageService::Ok, MessageService::Icon::Information);
         return false;
     }
     const QSignalBlocker block(lstUsuarios);
@@ -275,7 +275,7 @@ void frmAbout::chooseStyle(int index)
     ConfigReader &config = ConfigReader::current();
     if (!config.loadStyle(config.value(ConfigKeys::StyleKey), style)) {
         Messages::show(config.lastErrorText() + QStringLiteral(" - ") + QString::number(config.lastErrorNumber()),
-                       QStringLiteral("Atenção!"));
+                       Messages::attentionTitle());
         return;
     }
     SettingsStore store;

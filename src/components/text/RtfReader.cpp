@@ -3,9 +3,6 @@
 #include "components/text/Windows1252.h"
 
 #include <QColor>
-#include <algorithm>
-#include <cctype>
-#include <limits>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -14,6 +11,10 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "main/admin/AdminCommand.h"
-
 #include "app/ConfigReader.h"
 #include "app/demo/DemoClinic.h"
 #include "app/demo/DemoConfig.h"
@@ -7,6 +5,7 @@
 #include "app/users/GeneratedPassword.h"
 #include "data/ConnectionString.h"
 #include "data/Database.h"
+#include "main/admin/AdminCommand.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,9 @@
-#include "main/admin/AdminCommand.h"
-
 #include "app/ConfigReader.h"
 #include "data/ConnectionString.h"
 #include "data/Database.h"
 #include "data/exams/ExamCounter.h"
 #include "data/SqlDialect.h"
+#include "main/admin/AdminCommand.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

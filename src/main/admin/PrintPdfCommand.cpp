@@ -1,10 +1,9 @@
-#include "main/admin/AdminCommand.h"
-
 #include "app/BasVellumar.h"
 #include "app/ClinicFolders.h"
 #include "app/ConfigReader.h"
 #include "app/MessageService.h"
 #include "data/Database.h"
+#include "main/admin/AdminCommand.h"
 #include "printing/ExamPrinting.h"
 
 #include <QDir>

@@ -1,9 +1,8 @@
-#include "main/admin/AdminCommand.h"
-
 #include "app/ConfigReader.h"
 #include "data/ConnectionString.h"
 #include "data/Database.h"
 #include "data/schema/SchemaBuilder.h"
+#include "main/admin/AdminCommand.h"
 
 #include <QCoreApplication>
 

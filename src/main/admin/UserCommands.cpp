@@ -1,10 +1,9 @@
-#include "main/admin/AdminCommand.h"
-
 #include "app/ConfigReader.h"
 #include "app/users/UserStore.h"
 #include "components/datalibrary/TransactionScope.h"
 #include "data/ConnectionString.h"
 #include "data/Database.h"
+#include "main/admin/AdminCommand.h"
 
 #include <QCoreApplication>
 

@@ -39,7 +39,7 @@ QString ExamFrameSink::stillTarget()
     m_replacing.clear();
     const QString exam = m_context.examNumber.trimmed();
     if (exam.isEmpty()) {
-        Messages::warn(st(2632));
+        Messages::warn(st(Str::RegisterExamBeforeImages));
         return {};
     }
     if (m_context.examSigned) {
@@ -57,9 +57,9 @@ QString ExamFrameSink::stillTarget()
         if (failed)
             return {};
         if (page) {
-            const QString question = page->pageNumber < 1 ? st(224) + oldPath + st(225)
-                                                          : st(2633) + QLatin1Char('\n') + st(2634);
-            if (Messages::show(question, st(100), MessageService::Ok | MessageService::Cancel,
+            const QString question = page->pageNumber < 1 ? st(Str::ImageNameTakenStart) + oldPath + st(Str::ImageNameTakenOverwriteEnd)
+                                                          : st(Str::ReplacedImageInReport) + QLatin1Char('\n') + st(Str::ConfirmReplace);
+            if (Messages::show(question, st(Str::Attention), MessageService::Ok | MessageService::Cancel,
                                MessageService::Icon::Question)
                 != MessageService::Ok)
                 return {};
@@ -74,7 +74,7 @@ QString ExamFrameSink::stillTarget()
         target = pages.Nome_Imagem_Laudo();
     if (target.isEmpty()) {
         // Every name is taken: refuse rather than write over an image.
-        Messages::warn(st(4840));
+        Messages::warn(st(Str::NoFreeImageName));
         m_replacing.clear();
         return {};
     }
@@ -100,7 +100,7 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
 {
     followExam();
     const QString name = ExamPages::storedName(file);
-    const QString context = QStringLiteral("Ao adicionar a imagem '%1' ao banco de dados, ocorreu o seguinte erro:")
+    const QString context = Messages::failedWhile(QStringLiteral("adicionar a imagem '%1' ao banco de dados"))
                                 .arg(name);
     ExamImageOperations images(m_db, m_context);
     std::optional<ExamImageOperations::PageOf> old;

@@ -202,7 +202,7 @@ ExamImageOperations::confirmReplacement(const QString &activeTag, bool *cancelle
                                "lugar, você estará alterando o laudo. Mesmo assim deseja inserir?")
                     .arg(name)
                     .arg(page->pageNumber);
-    if (Messages::show(question, st(100), MessageService::Ok | MessageService::Cancel, MessageService::Icon::Question)
+    if (Messages::show(question, st(Str::Attention), MessageService::Ok | MessageService::Cancel, MessageService::Icon::Question)
         != MessageService::Ok) {
         *cancelled = true;
         return std::nullopt;
@@ -216,7 +216,7 @@ bool ExamImageOperations::copyInto(const QString &source, const QString &target)
     if (file.copy(target))
         return true;
     // The file system's refusal, shown without a title.
-    Messages::show(Messages::errorText(QStringLiteral("Ao salvar a imagem '%1' como '%2', ocorreu o seguinte erro:")
+    Messages::show(Messages::errorText(Messages::failedWhile(QStringLiteral("salvar a imagem '%1' como '%2'"))
                                            .arg(source, target),
                                        file.error(), file.errorString()),
                    QStringLiteral(""));
@@ -226,7 +226,7 @@ bool ExamImageOperations::copyInto(const QString &source, const QString &target)
 bool ExamImageOperations::insertionAllowed(bool needsPermission)
 {
     return requireExam(QStringLiteral("Nenhum exame ativo."))
-           && (!needsPermission || requirePermission(QStringLiteral("inseririmagens"), 4841)) && requireUnsigned();
+           && (!needsPermission || requirePermission(QStringLiteral("inseririmagens"), Str::MayNotInsertImages)) && requireUnsigned();
 }
 
 std::optional<ExamImageOperations::Inserted>
@@ -256,7 +256,7 @@ ExamImageOperations::insertCopy(const QString &activeTag, const QString &source,
         return std::nullopt;
     const QString name = freeName(m_context.examNumber.trimmed() + ending + QStringLiteral(".jpg"));
     if (name.isEmpty()) {
-        Messages::warn(st(4840));
+        Messages::warn(st(Str::NoFreeImageName));
         return std::nullopt;
     }
     if (!copyInto(source, m_context.folders.images + name))
@@ -279,13 +279,13 @@ ExamImageOperations::insertPicture(const QString &activeTag, const QImage &pictu
         return std::nullopt;
     const QString name = freeName(m_context.examNumber.trimmed() + ClipboardEnding + QStringLiteral(".jpg"));
     if (name.isEmpty()) {
-        Messages::warn(st(4840));
+        Messages::warn(st(Str::NoFreeImageName));
         return std::nullopt;
     }
     QString error;
     int number = 0;
     if (!StillFile::write(picture, m_context.folders.images + name, QStringLiteral("JPG"), &error, &number)) {
-        Messages::error(QStringLiteral("Ao salvar a imagem da área de trasferência, ocorreu o seguinte erro:"), number,
+        Messages::error(Messages::failedWhile(QStringLiteral("salvar a imagem da área de trasferência")), number,
                         error);
         return std::nullopt;
     }
@@ -307,9 +307,9 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
     if (old) {
         id = old->imageId;
         if (!rows.run(QStringLiteral("DELETE FROM ApliqueXML WHERE Id_Imagem = ?"), {id},
-                      QStringLiteral("Ao remover os apliques da imagem, ocorreu o seguinte erro:"))
+                      Messages::failedWhile(QStringLiteral("remover os apliques da imagem")))
             || !rows.run(QStringLiteral("DELETE FROM Aplique WHERE Id_Imagem = ?"), {id},
-                         QStringLiteral("Ao remover os apliques da imagem, ocorreu o seguinte erro:")))
+                         Messages::failedWhile(QStringLiteral("remover os apliques da imagem"))))
             return std::nullopt;
         bool ok = false;
         oldOriginal = rows.text(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem_Original WHERE Id_Imagem = ?"),
@@ -317,20 +317,20 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
                           .trimmed();
         if (!ok
             || !rows.run(QStringLiteral("DELETE FROM Exame_Imagem_Original WHERE Id_Imagem = ?"), {id},
-                         QStringLiteral("Ao remover a  imagem original, ocorreu o seguinte erro:")))
+                         Messages::failedWhile(QStringLiteral("remover a  imagem original"))))
             return std::nullopt;
         // The row keeps its id and page, so the report keeps its slot.
         if (!rows.run(QStringLiteral("UPDATE Exame_Imagem SET Imagem_Path = ?, Imagem_Descritivo = ?, ID_Usuário = ?, "
                                      "Video = 0 WHERE ID_Imagem = ?"),
                       {name, emptyComment(), m_context.userId, id},
-                      QStringLiteral("Ao atualizar no banco de dados a imagem '%1', ocorreu o seguinte erro:").arg(name)))
+                      Messages::failedWhile(QStringLiteral("atualizar no banco de dados a imagem '%1'")).arg(name)))
             return std::nullopt;
     } else {
         ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.folders});
         const qint64 general = pages.Retorna_Id_Pagina_Geral();
         if (general <= 0)
             return std::nullopt;
-        const QString context = QStringLiteral("Ao adicionar a imagem '%1' ao banco de dados, ocorreu o seguinte erro:")
+        const QString context = Messages::failedWhile(QStringLiteral("adicionar a imagem '%1' ao banco de dados"))
                                     .arg(name);
         id = rows.insertImage(general, name, emptyComment(), m_context.userId, false, context);
         if (id <= 0)
@@ -338,14 +338,14 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
     }
     if (!options.overlayXml.isEmpty()
         && !rows.upsert(QStringLiteral("ApliqueXML"), QStringLiteral("ApliqueXML"), id, options.overlayXml,
-                        QStringLiteral("Ao atualizar os apliques da imagem, ocorreu o seguinte erro:"),
-                        QStringLiteral("Ao adicionar os apliques da imagem, ocorreu o seguinte erro:")))
+                        Messages::failedWhile(QStringLiteral("atualizar os apliques da imagem")),
+                        Messages::failedWhile(QStringLiteral("adicionar os apliques da imagem"))))
         return std::nullopt;
     if (!options.originalName.isEmpty()
         && !rows.upsert(QStringLiteral("Exame_Imagem_Original"), QStringLiteral("Imagem_Path"), id,
                         options.originalName,
-                        QStringLiteral("Ao atualizar o nome da imagem original, ocorreu o seguinte erro:"),
-                        QStringLiteral("Ao adicionar o nome da imagem original, ocorreu o seguinte erro:")))
+                        Messages::failedWhile(QStringLiteral("atualizar o nome da imagem original")),
+                        Messages::failedWhile(QStringLiteral("adicionar o nome da imagem original"))))
         return std::nullopt;
     if (!transaction.commit()) {
         showSqlFailure(QString(), transaction.lastError());
@@ -374,7 +374,7 @@ ExamImageOperations::Removal ExamImageOperations::removeImages(const QList<Slot>
 {
     Removal result;
     if (!requireExam(QStringLiteral("Nenhum exame ativo."))
-        || !requirePermission(QStringLiteral("removerimagens"), 4842))
+        || !requirePermission(QStringLiteral("removerimagens"), Str::MayNotRemoveImages))
         return result;
     QList<Slot> chosen;
     QSet<int> seen;
@@ -458,7 +458,7 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
                                                     "imagem, você estará alterando o laudo. Mesmo assim deseja apagar?")
                                          .arg(path)
                                          .arg(page->pageNumber);
-            if (Messages::show(question, st(100), MessageService::Yes | MessageService::No,
+            if (Messages::show(question, st(Str::Attention), MessageService::Yes | MessageService::No,
                                MessageService::Icon::Question)
                 != MessageService::Yes) {
                 *stopAll = true;
@@ -481,7 +481,7 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
 
     ImageFiles::Rows rows(m_db);
     TransactionScope transaction(m_db);
-    const QString context = QStringLiteral("Ao remover a imagem do banco de dados, ocorreu o seguinte erro:");
+    const QString context = Messages::failedWhile(QStringLiteral("remover a imagem do banco de dados"));
     if (!transaction.begin()) {
         showSqlFailure(context, transaction.lastError());
         *stopAll = true;
@@ -553,7 +553,7 @@ QString ExamImageOperations::exportSource(const QString &tag)
 
 bool ExamImageOperations::saveAs(const QString &tag, const QString &target)
 {
-    if (!requirePermission(QStringLiteral("salvarcomoimagensdoexame"), 4844))
+    if (!requirePermission(QStringLiteral("salvarcomoimagensdoexame"), Str::MayNotSaveImages))
         return false;
     const QString source = exportSource(tag);
     if (source.isEmpty() || target.isEmpty())
@@ -564,7 +564,7 @@ bool ExamImageOperations::saveAs(const QString &tag, const QString &target)
 QStringList ExamImageOperations::saveToFolder(const QList<Slot> &items, const QString &folder)
 {
     QStringList written;
-    if (!requirePermission(QStringLiteral("salvarcomoimagensdoexame"), 4844))
+    if (!requirePermission(QStringLiteral("salvarcomoimagensdoexame"), Str::MayNotSaveImages))
         return written;
     QList<Slot> chosen;
     QSet<int> seen;
@@ -594,7 +594,7 @@ QStringList ExamImageOperations::saveToFolder(const QList<Slot> &items, const QS
         if (!QFileInfo::exists(source)) {
             if (i + 1 < chosen.size()
                 && Messages::show(QStringLiteral("O arquivo '%1' não foi localizada. Deseja continuar copiando?.").arg(source),
-                                  st(100), MessageService::Yes | MessageService::No, MessageService::Icon::Question)
+                                  st(Str::Attention), MessageService::Yes | MessageService::No, MessageService::Icon::Question)
                        != MessageService::Yes)
                 break;
             continue;
@@ -604,7 +604,7 @@ QStringList ExamImageOperations::saveToFolder(const QList<Slot> &items, const QS
         if (QFileInfo::exists(destination)
             && Messages::show(QStringLiteral("Na pasta '%1' já existe o arquivo '%2'. Deseja substituir o arquivo existente?")
                                   .arg(folder, name),
-                              st(100), MessageService::Yes | MessageService::No, MessageService::Icon::Question)
+                              st(Str::Attention), MessageService::Yes | MessageService::No, MessageService::Icon::Question)
                    != MessageService::Yes)
             continue;
         if (ImageFiles::copyReplacing(source, destination))

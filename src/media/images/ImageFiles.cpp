@@ -32,7 +32,7 @@ bool removeFile(const QString &path)
 
 bool copyReplacing(const QString &source, const QString &target)
 {
-    const QString context = QStringLiteral("Ao copiar o arquivo '%1', para '%2', ocorreu o seguinte erro:").arg(source, target);
+    const QString context = Messages::failedWhile(QStringLiteral("copiar o arquivo '%1', para '%2'")).arg(source, target);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         Messages::error(context, in.error(), in.errorString());

@@ -178,7 +178,7 @@ void frmImagem::Colar()
 void frmImagem::Copiar()
 {
     if (permission(QStringLiteral("copiarimagensdoexame")) <= 0) {
-        Messages::warn(st(4843));
+        Messages::warn(st(Str::MayNotCopyImages));
         return;
     }
     if (!holdsImage() || ImageTagField(m_target.activeTag, QStringLiteral("VIDEO")) == QLatin1String("True"))
@@ -223,7 +223,7 @@ void frmImagem::Remover()
 void frmImagem::SalvarComo()
 {
     if (permission(QStringLiteral("salvarcomoimagensdoexame")) <= 0) {
-        Messages::warn(st(4844));
+        Messages::warn(st(Str::MayNotSaveImages));
         return;
     }
     const QString source = m_images->exportSource(m_target.activeTag);

@@ -138,19 +138,19 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
                                "(SELECT ID_Página FROM Exame_Página WHERE Número_Exame = ?)"));
     all.addBindValue(generalPage);
     all.addBindValue(m_context.examNumber);
-    if (!exec(all, QStringLiteral("Ao associar as imagens à página padrão, ocorreu o seguinte erro:")))
+    if (!exec(all, Messages::failedWhile(QStringLiteral("associar as imagens à página padrão"))))
         return false;
 
     QSqlQuery pages(m_db);
     pages.prepare(QStringLiteral("DELETE FROM Exame_Página WHERE Número_Exame = ? AND ID_Página <> ?"));
     pages.addBindValue(m_context.examNumber);
     pages.addBindValue(generalPage);
-    if (!exec(pages, QStringLiteral("Ao remover as páginas do exame, ocorreu o seguinte erro:")))
+    if (!exec(pages, Messages::failedWhile(QStringLiteral("remover as páginas do exame"))))
         return false;
 
     for (int i = 1; i <= layouts.Count(); ++i) {
         const clsZazudUroduLayout &layout = layouts.Item(i);
-        const QString pageContext = QStringLiteral("Ao salvar a página %1, ocorreu o seguinte erro:").arg(i);
+        const QString pageContext = Messages::failedWhile(QStringLiteral("salvar a página %1")).arg(i);
         QSqlQuery page(m_db);
         page.prepare(QStringLiteral("INSERT INTO Exame_Página (Número_Exame, Num_Página, Num_Layout, ID_Usuário) "
                                     "VALUES (?, ?, ?, ?)"));
@@ -206,7 +206,7 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
             QSqlQuery remove(m_db);
             remove.prepare(QStringLiteral("DELETE FROM Exame_Imagem WHERE ID_Imagem = ?"));
             remove.addBindValue(oldId);
-            if (!exec(remove, QStringLiteral("Ao desassociar a imagem '%1' da página padrão, ocorreu o seguinte erro:")
+            if (!exec(remove, Messages::failedWhile(QStringLiteral("desassociar a imagem '%1' da página padrão"))
                                   .arg(obj.Caminho)))
                 return false;
 
@@ -227,7 +227,7 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
                                .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
             for (const QVariant &value : std::as_const(values))
                 insert.addBindValue(value);
-            const QString insertContext = QStringLiteral("Ao associar a imagem '%1' à página '%2' , ocorreu o seguinte erro:")
+            const QString insertContext = Messages::failedWhile(QStringLiteral("associar a imagem '%1' à página '%2' "))
                                               .arg(obj.Caminho)
                                               .arg(i);
             if (!exec(insert, insertContext))
@@ -266,7 +266,7 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
 bool ExamPages::Carrega_Pagina_Flash(clsLaudo &laudo, const QList<StripImage> &strip)
 {
     if (m_context.examNumber.trimmed().isEmpty()) {
-        Messages::warn(st(158));
+        Messages::warn(st(Str::ChooseAnExam));
         return false;
     }
     QSqlQuery pages(m_db);

@@ -63,7 +63,7 @@ bool build(const QSqlDatabase &db, const QString &examNumber, const Folders &fol
     exam.prepare(QStringLiteral("SELECT Copiar_Mover, Drive_BackUp, Disco_BackUp FROM Exame WHERE Número_Exame = ?"));
     exam.addBindValue(examNumber);
     if (!exam.exec()) {
-        Messages::error(QStringLiteral("Ao abrir a tabela de backup de imagens, ocorreu o seguinte erro:"),
+        Messages::error(Messages::failedWhile(QStringLiteral("abrir a tabela de backup de imagens")),
                         exam.lastError().nativeErrorCode().toLongLong(), exam.lastError().text());
         return false;
     }
@@ -85,7 +85,7 @@ bool build(const QSqlDatabase &db, const QString &examNumber, const Folders &fol
         "WHERE P.Número_Exame = ? ORDER BY I.ID_Imagem"));
     images.addBindValue(examNumber);
     if (!images.exec()) {
-        Messages::error(QStringLiteral("Ao abrir a tabela para carregar as imagens, ocorreu o seguinte erro:"),
+        Messages::error(Messages::failedWhile(QStringLiteral("abrir a tabela para carregar as imagens")),
                         images.lastError().nativeErrorCode().toLongLong(), images.lastError().text());
         return false;
     }

@@ -30,7 +30,7 @@ bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, 
     // that is a failure the user has to know of.
     clsZazudUroduLayouts check;
     if (!check.LerXML(document)) {
-        Messages::warn(st(4880));
+        Messages::warn(st(Str::PagesNotSavedArrangement));
         return false;
     }
     ExamPages pages(db, exam);

@@ -120,7 +120,7 @@ QImage ThumbnailLoader::placeholder() const
         QFont font = painter.font();
         font.setPixelSize(std::max(8, size.height() / 6));
         painter.setFont(font);
-        painter.drawText(drawn.rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, st(4881));
+        painter.drawText(drawn.rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, st(Str::ImageNotFound));
         m_placeholder = drawn;
     }
     return m_placeholder;

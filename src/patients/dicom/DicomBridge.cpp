@@ -1,7 +1,8 @@
 #include "patients/dicom/DicomBridge.h"
 
-#include <dcmtk/config/osconfig.h>
+#include <QRegularExpression>
 
+#include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdict.h>
@@ -12,8 +13,6 @@
 #include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmnet/scu.h>
 #include <dcmtk/oflog/oflog.h>
-
-#include <QRegularExpression>
 
 namespace {
 

@@ -17,11 +17,9 @@
 
 namespace {
 
-const QString Attention = QStringLiteral("Atenção!");
-
 void showSqlError(const QString &context, const QSqlError &error)
 {
-    Messages::show(Messages::errorText(context, error.nativeErrorCode().toLongLong(), error.text()), Attention);
+    Messages::show(Messages::errorText(context, error.nativeErrorCode().toLongLong(), error.text()), Messages::attentionTitle());
 }
 
 QString moneyText(qint64 tenThousandths)
@@ -87,13 +85,13 @@ bool ExamSigning::ImagemdaAssinaturaOK(int userId)
     user.prepare(QStringLiteral("SELECT ÉPatologista, ID_Patologista FROM Usuário WHERE ID_Usuário = ?"));
     user.addBindValue(userId);
     if (!user.exec() || !user.next()) {
-        Messages::show(QStringLiteral("Usuário removido."), Attention);
+        Messages::show(QStringLiteral("Usuário removido."), Messages::attentionTitle());
         return false;
     }
     if (user.value(0).toInt() != 1) {
         Messages::show(QStringLiteral("Usuário não está cadastrado como médico responsável. Somente usuários associados a médicos "
                                       "responsáveis podem assinar exames.  Entre em contato com o administrador do sistema."),
-                       Attention);
+                       Messages::attentionTitle());
         return false;
     }
     const int physicianId = user.value(1).toInt();
@@ -101,12 +99,12 @@ bool ExamSigning::ImagemdaAssinaturaOK(int userId)
     q.prepare(QStringLiteral("SELECT Patologista_Nome, Path_Assinatura FROM Patologista WHERE ID_Patologista = ?"));
     q.addBindValue(physicianId);
     if (!q.exec()) {
-        showSqlError(QStringLiteral("Ao verificar a assinatura, ocorreu o seguinte erro:"), q.lastError());
+        showSqlError(Messages::failedWhile(QStringLiteral("verificar a assinatura")), q.lastError());
         return false;
     }
     if (!q.next()) {
         Messages::show(QStringLiteral("Médico responsável associado ao usuário foi removido. Entre em contato com o administrador do sistema."),
-                       Attention);
+                       Messages::attentionTitle());
         return false;
     }
     const QString picture = q.value(1).toString();
@@ -119,14 +117,14 @@ bool ExamSigning::ImagemdaAssinaturaOK(int userId)
     Messages::show(QStringLiteral("O arquivo de assinatura eletrônica '") + picture + QStringLiteral("' do médico responsável '")
                        + q.value(0).toString()
                        + QStringLiteral("' não foi localizado. Entre em contato com o administrador do sistema."),
-                   Attention);
+                   Messages::attentionTitle());
     return false;
 }
 
 bool ExamSigning::Exame_Assinar(const QString &examNumber)
 {
     if (m_hooks.permission(QStringLiteral("AssinarLaudo")) == 0) {
-        Messages::show(QStringLiteral("Usuário não tem permissão para assinar o laudo."), Attention);
+        Messages::show(QStringLiteral("Usuário não tem permissão para assinar o laudo."), Messages::attentionTitle());
         return false;
     }
     if (examNumber.isEmpty())
@@ -135,7 +133,7 @@ bool ExamSigning::Exame_Assinar(const QString &examNumber)
     q.prepare(QStringLiteral("SELECT Assinatura, ID_Usuário_Assinatura FROM Exame WHERE Número_Exame = ?"));
     q.addBindValue(examNumber);
     if (!q.exec()) {
-        showSqlError(QStringLiteral("Ao assinar o laudo, ocorreu o seguinte erro:"), q.lastError());
+        showSqlError(Messages::failedWhile(QStringLiteral("assinar o laudo")), q.lastError());
         return false;
     }
     if (!q.next())
@@ -159,7 +157,7 @@ bool ExamSigning::setSigned(const QString &examNumber, bool isSigned, bool stamp
     }
     q.addBindValue(examNumber);
     if (!q.exec()) {
-        showSqlError(QStringLiteral("Ao atualizar a assinatura do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+        showSqlError(Messages::failedWhile(QStringLiteral("atualizar a assinatura do exame '") + examNumber + QStringLiteral("'")),
                      q.lastError());
         return false;
     }
@@ -178,7 +176,7 @@ bool ExamSigning::withdraw(const QString &examNumber, const QVariant &signerValu
     const StoredSignatureSettings settings = StoredSignatureSettings::load(m_db, signerId);
     const bool allowed = m_context.userId == signerId || (settings.found && settings.allowWithdrawal && m_context.master);
     if (!allowed) {
-        Messages::show(st(2201) + m_context.userLogin + st(185), st(100));
+        Messages::show(st(Str::UserQuoteStart) + m_context.userLogin + st(Str::MayNotWithdrawSignatureEnd), st(Str::Attention));
         return false;
     }
     if (!setSigned(examNumber, false, false))
@@ -186,11 +184,11 @@ bool ExamSigning::withdraw(const QString &examNumber, const QVariant &signerValu
     // What follows does not change the outcome, but every failure is shown.
     if (m_delivery) {
         if (m_delivery->integrationActive() && !m_delivery->deliverToIntegration(examNumber, false))
-            reportDeliveryFailure(QStringLiteral("Ao retirar o laudo do exame '") + examNumber
-                                  + QStringLiteral("' do sistema integrado, ocorreu o seguinte erro:"));
+            reportDeliveryFailure(Messages::failedWhile(QStringLiteral("retirar o laudo do exame '") + examNumber
+                                  + QStringLiteral("' do sistema integrado")));
         if (!m_delivery->unpublish(examNumber))
-            reportDeliveryFailure(QStringLiteral("Ao retirar o exame '") + examNumber
-                                  + QStringLiteral("' da publicação, ocorreu o seguinte erro:"));
+            reportDeliveryFailure(Messages::failedWhile(QStringLiteral("retirar o exame '") + examNumber
+                                  + QStringLiteral("' da publicação")));
     }
     deletePagePdfs(examNumber);
     examChanged(examNumber);
@@ -226,7 +224,7 @@ bool ExamSigning::deletePagePdfs(const QString &examNumber)
             continue;
         QFile file(folder.filePath(name));
         if (!file.remove()) {
-            Messages::error(QStringLiteral("Ao remover o arquivo '") + file.fileName() + QStringLiteral("', ocorreu o seguinte erro:"),
+            Messages::error(Messages::failedWhile(QStringLiteral("remover o arquivo '") + file.fileName() + QStringLiteral("'")),
                             int(file.error()), file.errorString());
             ok = false;
         }
@@ -267,7 +265,7 @@ bool ExamSigning::sign(const QString &examNumber)
         q.addBindValue(moneyText(value));
         q.addBindValue(examNumber);
         if (!q.exec()) {
-            showSqlError(QStringLiteral("Ao atualizar o valor do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+            showSqlError(Messages::failedWhile(QStringLiteral("atualizar o valor do exame '") + examNumber + QStringLiteral("'")),
                          q.lastError());
             return fail();
         }
@@ -320,7 +318,7 @@ bool ExamPdfSigning::sign(const QString &pdfPath, const QString &examNumber)
     q.prepare(QStringLiteral("SELECT Assinatura, ID_Usuário_Assinatura FROM Exame WHERE Número_Exame = ?"));
     q.addBindValue(examNumber);
     if (!q.exec()) {
-        showSqlError(QStringLiteral("Ao assinar digitalmente, ocorreu o seguinte erro:"), q.lastError());
+        showSqlError(Messages::failedWhile(QStringLiteral("assinar digitalmente")), q.lastError());
         return false;
     }
     if (!q.next() || q.value(0).toInt() != 1)
@@ -336,6 +334,6 @@ bool ExamPdfSigning::sign(const QString &pdfPath, const QString &examNumber)
     if (signature.sign(pdfPath, signerId, stored.settings))
         return true;
     if (!signature.error().isEmpty())
-        Messages::show(signature.error(), Attention);
+        Messages::show(signature.error(), Messages::attentionTitle());
     return false;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/ClinicFolders.h"
-
 #include "app/exam/CurrentExam.h"
 #include "printing/PdfDigitalSignature.h"
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-const QString Attention = QStringLiteral("Atenção!");
 const QString AttentionPlain = QStringLiteral("Atenção");
 
 // context + CR LF CR LF + number + " - " + text, with the title without "!".
@@ -67,7 +66,7 @@ bool ExamStatus::mayUnmarkReady(const QVariant &markedBy) const
 bool ExamStatus::LaudoPronto(const QString &examNumber, bool ready)
 {
     if (examNumber.isEmpty()) {
-        Messages::show(st(158), st(100));
+        Messages::show(st(Str::ChooseAnExam), st(Str::Attention));
         return false;
     }
     if (!ready) {
@@ -75,17 +74,17 @@ bool ExamStatus::LaudoPronto(const QString &examNumber, bool ready)
         q.prepare(QStringLiteral("SELECT ID_Usuário_Pronto FROM Exame WHERE Número_Exame = ?"));
         q.addBindValue(examNumber);
         if (!q.exec()) {
-            showSqlFailure(QStringLiteral("Ao desmarcar o exame '") + examNumber + QStringLiteral("' como pronto, ocorreu o seguinte erro:"),
+            showSqlFailure(Messages::failedWhile(QStringLiteral("desmarcar o exame '") + examNumber + QStringLiteral("' como pronto")),
                            q.lastError());
             return false;
         }
         if (!q.next()) {
-            Messages::show(st(158), st(100));
+            Messages::show(st(Str::ChooseAnExam), st(Str::Attention));
             return false;
         }
         if (!mayUnmarkReady(q.value(0))) {
             Messages::show(QStringLiteral("Só o usuário Master ou o proprio usuário que marcou o exame como pronto podem desmarca-lo."),
-                           Attention);
+                           Messages::attentionTitle());
             return false;
         }
     }
@@ -99,7 +98,7 @@ bool ExamStatus::Exame_Data_Saida_Salvar(const QString &examNumber, int tableKin
     read.prepare(QStringLiteral("SELECT Data_Saída, Data_Exame FROM ") + table + QStringLiteral(" WHERE Número_Exame = ?"));
     read.addBindValue(examNumber);
     if (!read.exec()) {
-        showSqlFailure(QStringLiteral("Ao obter a data de exame do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+        showSqlFailure(Messages::failedWhile(QStringLiteral("obter a data de exame do exame '") + examNumber + QStringLiteral("'")),
                        read.lastError());
         return false;
     }
@@ -116,7 +115,7 @@ bool ExamStatus::Exame_Data_Saida_Salvar(const QString &examNumber, int tableKin
                            + QStringLiteral("', o sistema deveria atualizar a data de saída com a data atual '")
                            + current.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
                            + QStringLiteral("'. Como o sistema não permite que a data de saída seja maior que a data de exame isto não será feito."),
-                       Attention);
+                       Messages::attentionTitle());
         return false;
     }
     QSqlQuery write(m_db);
@@ -124,7 +123,7 @@ bool ExamStatus::Exame_Data_Saida_Salvar(const QString &examNumber, int tableKin
     write.addBindValue(current);
     write.addBindValue(examNumber);
     if (!write.exec()) {
-        showSqlFailure(QStringLiteral("Ao atualizar a data de saída do exame '") + examNumber + QStringLiteral("', ocorreu o seguinte erro:"),
+        showSqlFailure(Messages::failedWhile(QStringLiteral("atualizar a data de saída do exame '") + examNumber + QStringLiteral("'")),
                        write.lastError());
         return false;
     }
@@ -155,7 +154,7 @@ bool ExamStatus::Exame_Data_SaidaValidarString(const QString &examDate, const QS
     if (!exam.isValid() || !exit.isValid())
         return true;
     if (exit < exam) {
-        Messages::show(QStringLiteral("Data de saída menor que data do exame."), Attention);
+        Messages::show(QStringLiteral("Data de saída menor que data do exame."), Messages::attentionTitle());
         return false;
     }
     return true;
@@ -169,8 +168,8 @@ bool ExamStatus::Exame_Imprimir_Atualizar(const QString &examNumber, int tableKi
     q.addBindValue(m_user.id);
     q.addBindValue(examNumber);
     if (!q.exec()) {
-        showSqlFailure(QStringLiteral("Ao atualizar status de impresso para o exame '") + examNumber
-                           + QStringLiteral("', ocorreu o seguinte erro:"),
+        showSqlFailure(Messages::failedWhile(QStringLiteral("atualizar status de impresso para o exame '") + examNumber
+                           + QStringLiteral("'")),
                        q.lastError());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "printing/signing/PasswordDialog.h"
 
+#include "app/MessageService.h"
+
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -9,7 +11,7 @@ PdfDigitalSignature::PasswordPrompt passwordDialog(QWidget *parent)
 {
     return [parent](const QString &text) -> std::optional<QString> {
         bool ok = false;
-        const QString typed = QInputDialog::getText(parent, QStringLiteral("Atenção!"), text, QLineEdit::Password, QString(), &ok);
+        const QString typed = QInputDialog::getText(parent, Messages::attentionTitle(), text, QLineEdit::Password, QString(), &ok);
         if (!ok)
             return std::nullopt;
         return typed;

@@ -1,5 +1,4 @@
 #include "report/stages/StageKinds.h"
-
 #include "report/text/frmTexto.h"
 
 #include <utility>

@@ -65,7 +65,7 @@ bool StageWindow::saveStageTexts(RichTextBox *title, RichTextBox *text)
         changed = true;
     }
     if (changed && !stage.save(Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao salvar o texto da etapa, ocorreu o seguinte erro:"), stage.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("salvar o texto da etapa")), stage.lastErrorNumber(),
                         stage.lastErrorText());
         return false;
     }

@@ -9,9 +9,9 @@
 #include "app/StringTable.h"
 #include "components/datalibrary/ConnectionHolder.h"
 #include "report/stages/ExamStageList.h"
+#include "report/stages/StageKinds.h"
 #include "report/stages/StageRecords.h"
 #include "report/stages/StageRules.h"
-#include "report/stages/StageKinds.h"
 #include "report/stages/StageWindow.h"
 
 #include <QApplication>
@@ -71,7 +71,7 @@ frmEtapas::frmEtapas(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmEtapas"));
-    setWindowTitle(st(4700));
+    setWindowTitle(st(Str::StagesCaption));
     StageKinds::registerBuiltIn();
 
     m_list = new QListWidget(this);
@@ -79,25 +79,25 @@ frmEtapas::frmEtapas(QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setMinimumWidth(170);
 
-    m_print = new QCheckBox(st(4701), this);
+    m_print = new QCheckBox(st(Str::PrintStageTip), this);
     m_print->setObjectName(QStringLiteral("chkImprimir"));
-    m_print->setToolTip(st(4702));
-    m_highlight = new QCheckBox(st(4703), this);
+    m_print->setToolTip(st(Str::PrintStageHelp));
+    m_highlight = new QCheckBox(st(Str::HighlightCaption), this);
     m_highlight->setObjectName(QStringLiteral("chkBox"));
-    m_highlight->setToolTip(st(4704));
+    m_highlight->setToolTip(st(Str::HighlightTip));
 
     // The recorder of the stage window arrives with the audio work; until then
     // the icon only tells whether the exam has a recording.
     m_audio = new QToolButton(this);
     m_audio->setObjectName(QStringLiteral("picSom"));
-    m_audio->setToolTip(st(4707));
+    m_audio->setToolTip(st(Str::ExamAudioTip));
     m_audio->setAutoRaise(true);
     m_audio->setIcon(soundIcon(false));
     m_audio->setEnabled(false);
 
     auto *pagesRow = new QHBoxLayout;
     pagesRow->setSpacing(2);
-    auto *pagesCaption = new QLabel(st(4705), this);
+    auto *pagesCaption = new QLabel(st(Str::PagePreview), this);
     auto *pagesBox = new QVBoxLayout;
     pagesBox->addWidget(pagesCaption);
     for (int p = 1; p <= MaxPages; ++p) {
@@ -117,7 +117,7 @@ frmEtapas::frmEtapas(QWidget *parent)
     pagesRow->addStretch();
     pagesBox->addLayout(pagesRow);
 
-    m_leave = new QPushButton(st(4706), this);
+    m_leave = new QPushButton(st(Str::LeaveCaption), this);
     m_leave->setObjectName(QStringLiteral("cmdSair"));
 
     auto *left = new QVBoxLayout;
@@ -399,7 +399,7 @@ void frmEtapas::processClick(QListWidgetItem *item)
     }
     if (!m_stage.loadById(id)) {
         if (m_stage.hasError())
-            Messages::error(QStringLiteral("Ao carregar a etapa, ocorreu o seguinte erro:"), m_stage.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("carregar a etapa")), m_stage.lastErrorNumber(),
                             m_stage.lastErrorText());
         else
             Messages::warn(QStringLiteral("Etapa não localizada."));
@@ -536,7 +536,7 @@ void frmEtapas::processCheck(QListWidgetItem *item)
         return;
     }
     if (!m_stage.setReady(newReady, Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao atualizar o status da etapa, ocorreu o seguinte erro:"), m_stage.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("atualizar o status da etapa")), m_stage.lastErrorNumber(),
                         m_stage.lastErrorText());
         putBack();
         relock();
@@ -590,7 +590,7 @@ void frmEtapas::setPrint(bool print)
     const bool before = m_stage.print();
     m_stage.setPrint(print);
     if (!m_stage.save(Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao atualizar a etapa, ocorreu o seguinte erro:"), m_stage.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("atualizar a etapa")), m_stage.lastErrorNumber(),
                         m_stage.lastErrorText());
         m_stage.setPrint(before);
     }
@@ -605,7 +605,7 @@ void frmEtapas::setHighlight(bool box)
     highlight.load(m_stage.id());
     highlight.setBox(box);
     if (!highlight.save(Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao atualizar a propriedade imprimir box da etapa, ocorreu o seguinte erro:"),
+        Messages::error(Messages::failedWhile(QStringLiteral("atualizar a propriedade imprimir box da etapa")),
                         highlight.lastErrorNumber(), highlight.lastErrorText());
         refreshCheckBoxes();
     }

@@ -82,21 +82,21 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
     m_alignment = new QActionGroup(this);
     m_alignment->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
 
-    addKeyed(QStringLiteral("NEGRITO"), letterIcon(QStringLiteral("N"), true, false, false), QStringLiteral("N"), st(4740), true);
-    addKeyed(QStringLiteral("ITÁLICO"), letterIcon(QStringLiteral("I"), false, true, false), QStringLiteral("I"), st(4741), true);
-    addKeyed(QStringLiteral("SUBLINHADO"), letterIcon(QStringLiteral("S"), false, false, true), QStringLiteral("S"), st(4742), true);
+    addKeyed(QStringLiteral("NEGRITO"), letterIcon(QStringLiteral("N"), true, false, false), QStringLiteral("N"), st(Str::Bold), true);
+    addKeyed(QStringLiteral("ITÁLICO"), letterIcon(QStringLiteral("I"), false, true, false), QStringLiteral("I"), st(Str::Italic), true);
+    addKeyed(QStringLiteral("SUBLINHADO"), letterIcon(QStringLiteral("S"), false, false, true), QStringLiteral("S"), st(Str::Underline), true);
     addSeparator();
-    addKeyed(QStringLiteral("AL_ESQUERDA"), alignmentIcon(Qt::AlignLeft), QStringLiteral("E"), st(4743), true);
-    addKeyed(QStringLiteral("AL_CENTRALIZADO"), alignmentIcon(Qt::AlignHCenter), QStringLiteral("C"), st(4744), true);
-    addKeyed(QStringLiteral("AL_DIREITA"), alignmentIcon(Qt::AlignRight), QStringLiteral("D"), st(4745), true);
-    addKeyed(QStringLiteral("AL_JUSTIFICADO"), alignmentIcon(Qt::AlignJustify), QStringLiteral("J"), st(4746), true);
+    addKeyed(QStringLiteral("AL_ESQUERDA"), alignmentIcon(Qt::AlignLeft), QStringLiteral("E"), st(Str::AlignLeft), true);
+    addKeyed(QStringLiteral("AL_CENTRALIZADO"), alignmentIcon(Qt::AlignHCenter), QStringLiteral("C"), st(Str::AlignCenter), true);
+    addKeyed(QStringLiteral("AL_DIREITA"), alignmentIcon(Qt::AlignRight), QStringLiteral("D"), st(Str::AlignRight), true);
+    addKeyed(QStringLiteral("AL_JUSTIFICADO"), alignmentIcon(Qt::AlignJustify), QStringLiteral("J"), st(Str::Justify), true);
     for (const char *key : {"AL_ESQUERDA", "AL_CENTRALIZADO", "AL_DIREITA", "AL_JUSTIFICADO"})
         m_alignment->addAction(action(QString::fromUtf8(key)));
     addSeparator();
-    addKeyed(QStringLiteral("LETRA_TIPO"), letterIcon(QStringLiteral("F"), false, false, false), QStringLiteral("F"), st(4747));
-    addKeyed(QStringLiteral("LETRA_COR"), colourIcon(), QStringLiteral("Cor"), st(4748));
-    addKeyed(QStringLiteral("LETRA_MAIOR"), sizeIcon(true), QStringLiteral("A+"), st(4749));
-    addKeyed(QStringLiteral("LETRA_MENOR"), sizeIcon(false), QStringLiteral("A-"), st(4750));
+    addKeyed(QStringLiteral("LETRA_TIPO"), letterIcon(QStringLiteral("F"), false, false, false), QStringLiteral("F"), st(Str::Font));
+    addKeyed(QStringLiteral("LETRA_COR"), colourIcon(), QStringLiteral("Cor"), st(Str::FontColour));
+    addKeyed(QStringLiteral("LETRA_MAIOR"), sizeIcon(true), QStringLiteral("A+"), st(Str::FontLarger));
+    addKeyed(QStringLiteral("LETRA_MENOR"), sizeIcon(false), QStringLiteral("A-"), st(Str::FontSmaller));
     setKeysEnabled(formattingKeys(), false);
 }
 

@@ -44,14 +44,14 @@ SmartTextMaker::SmartTextMaker(QWidget *parent, const QString &connectionName, i
     , m_mayRemove(mayRemove)
 {
     setObjectName(QStringLiteral("frmTextoInteligenteMaker"));
-    setWindowTitle(st(4760));
+    setWindowTitle(st(Str::SmartTextMakerTitle));
     setModal(true);
 
     m_list = new QListWidget(this);
-    m_newButton = new QPushButton(st(2062), this);
-    m_removeButton = new QPushButton(st(2165), this);
+    m_newButton = new QPushButton(st(Str::NewCaption), this);
+    m_removeButton = new QPushButton(st(Str::RemoveCaption), this);
     auto *left = new QVBoxLayout;
-    left->addWidget(new QLabel(st(4762), this));
+    left->addWidget(new QLabel(st(Str::SmartTextsLabel), this));
     left->addWidget(m_list, 1);
     auto *listButtons = new QHBoxLayout;
     listButtons->addWidget(m_newButton);
@@ -60,15 +60,15 @@ SmartTextMaker::SmartTextMaker(QWidget *parent, const QString &connectionName, i
 
     m_name = new QLineEdit(this);
     m_table = new QTableWidget(0, 2, this);
-    m_table->setHorizontalHeaderLabels({st(4765), st(4766)});
+    m_table->setHorizontalHeaderLabels({st(Str::PhraseCaption), st(Str::NextCaption)});
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    m_bold = new QCheckBox(st(4740), this);
-    m_italic = new QCheckBox(st(4741), this);
-    m_underline = new QCheckBox(st(4742), this);
+    m_bold = new QCheckBox(st(Str::Bold), this);
+    m_italic = new QCheckBox(st(Str::Italic), this);
+    m_underline = new QCheckBox(st(Str::Underline), this);
     m_font = new QComboBox(this);
     m_font->addItem(QString());
     m_font->addItems(QFontDatabase::families());
@@ -77,17 +77,17 @@ SmartTextMaker::SmartTextMaker(QWidget *parent, const QString &connectionName, i
     m_size->setDecimals(1);
     m_size->setSpecialValueText(QStringLiteral("-"));
     m_color = new QToolButton(this);
-    m_color->setToolTip(st(4748));
+    m_color->setToolTip(st(Str::FontColour));
     m_noColor = new QToolButton(this);
     m_noColor->setText(QStringLiteral("×"));
     auto *format = new QHBoxLayout;
-    format->addWidget(new QLabel(st(4783), this));
+    format->addWidget(new QLabel(st(Str::FormatLabel), this));
     for (QWidget *w : std::initializer_list<QWidget *>{m_bold, m_italic, m_underline, m_font, m_size, m_color, m_noColor})
         format->addWidget(w);
     format->addStretch();
 
     auto *phraseButtons = new QHBoxLayout;
-    for (int id : {4767, 4768, 4769, 4770}) {
+    for (int id : {Str::AddPhrase, Str::RemovePhrase, Str::MoveUp, Str::MoveDown}) {
         auto *b = new QPushButton(st(id), this);
         m_phraseButtons << b;
         phraseButtons->addWidget(b);
@@ -96,17 +96,17 @@ SmartTextMaker::SmartTextMaker(QWidget *parent, const QString &connectionName, i
 
     auto *right = new QVBoxLayout;
     auto *nameRow = new QFormLayout;
-    nameRow->addRow(st(4763), m_name);
+    nameRow->addRow(st(Str::NameLabel), m_name);
     right->addLayout(nameRow);
-    right->addWidget(new QLabel(st(4764), this));
+    right->addWidget(new QLabel(st(Str::PhrasesLabel), this));
     right->addWidget(m_table, 1);
     right->addLayout(format);
     right->addLayout(phraseButtons);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *saveButton = buttons->addButton(st(2262), QDialogButtonBox::ApplyRole);
-    buttons->addButton(st(2166), QDialogButtonBox::AcceptRole);
-    buttons->addButton(st(2063), QDialogButtonBox::RejectRole);
+    QPushButton *saveButton = buttons->addButton(st(Str::SaveCaption), QDialogButtonBox::ApplyRole);
+    buttons->addButton(st(Str::OkCaption), QDialogButtonBox::AcceptRole);
+    buttons->addButton(st(Str::CancelCaption), QDialogButtonBox::RejectRole);
 
     auto *body = new QHBoxLayout;
     body->addLayout(left, 1);
@@ -192,7 +192,7 @@ void SmartTextMaker::fillList()
     QList<SmartTextStore::SmartText> all;
     SmartTextStore store(m_connection);
     if (!store.list(m_clinicId, m_examType, &all))
-        Messages::error(QStringLiteral("Ao ler os textos inteligentes, ocorreu o seguinte erro:"), store.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("ler os textos inteligentes")), store.lastErrorNumber(),
                         store.lastErrorText());
     for (const SmartTextStore::SmartText &t : std::as_const(all)) {
         auto *item = new QListWidgetItem(SmartTextMarkers::marker(t.number) + QStringLiteral(" - ") + t.name, m_list);
@@ -212,7 +212,7 @@ void SmartTextMaker::open(int number)
         SmartTextStore store(m_connection);
         if (!store.load(number, &m_text)) {
             if (store.hasError())
-                Messages::error(QStringLiteral("Ao ler o texto inteligente, ocorreu o seguinte erro:"), store.lastErrorNumber(),
+                Messages::error(Messages::failedWhile(QStringLiteral("ler o texto inteligente")), store.lastErrorNumber(),
                                 store.lastErrorText());
             else
                 Messages::warn(QStringLiteral("Não foi localizado o texto inteligente ") + SmartTextMarkers::marker(number)
@@ -359,7 +359,7 @@ bool SmartTextMaker::save()
     }
     SmartTextStore store(m_connection);
     if (!store.save(&m_text, Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao salvar o texto inteligente, ocorreu o seguinte erro:"), store.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("salvar o texto inteligente")), store.lastErrorNumber(),
                         store.lastErrorText());
         return false;
     }
@@ -394,7 +394,7 @@ bool SmartTextMaker::removeSmartText()
         return false;
     SmartTextStore store(m_connection);
     if (!store.remove(m_text.number, Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao remover o texto inteligente, ocorreu o seguinte erro:"), store.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("remover o texto inteligente")), store.lastErrorNumber(),
                         store.lastErrorText());
         return false;
     }

@@ -48,12 +48,12 @@ SmartTextViewer::SmartTextViewer(QWidget *anchor, const QString &connectionName)
     , m_connection(connectionName)
 {
     setObjectName(QStringLiteral("frmTextoInteligenteViewer"));
-    setWindowTitle(st(4761));
+    setWindowTitle(st(Str::SmartTextViewerTitle));
     setModal(true);
     setStyleSheet(QStringLiteral("QDialog#frmTextoInteligenteViewer { border: 1px solid #2f4f7f; }"));
     m_docked = dockedMode(m_connection);
 
-    m_strip = new QLabel(st(4761), this);
+    m_strip = new QLabel(st(Str::SmartTextViewerTitle), this);
     m_strip->setObjectName(QStringLiteral("dragStrip"));
     m_strip->setStyleSheet(QStringLiteral("background: #2f4f7f; color: white; padding: 3px;"));
     m_strip->setCursor(Qt::SizeAllCursor);
@@ -64,19 +64,19 @@ SmartTextViewer::SmartTextViewer(QWidget *anchor, const QString &connectionName)
     m_phrases = new QListWidget(this);
     m_text = new QLineEdit(this);
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(st(4771), QDialogButtonBox::AcceptRole);
-    buttons->addButton(st(2063), QDialogButtonBox::RejectRole);
+    buttons->addButton(st(Str::UseCaption), QDialogButtonBox::AcceptRole);
+    buttons->addButton(st(Str::CancelCaption), QDialogButtonBox::RejectRole);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 6);
     layout->addWidget(m_strip);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(6, 0, 6, 0);
-    body->addWidget(new QLabel(st(4772), this));
+    body->addWidget(new QLabel(st(Str::ChooseMarkerText), this));
     body->addWidget(m_context);
     body->addWidget(m_smartTexts);
     body->addWidget(m_phrases, 1);
-    body->addWidget(new QLabel(st(4782), this));
+    body->addWidget(new QLabel(st(Str::TextLabel), this));
     body->addWidget(m_text);
     body->addWidget(buttons);
     layout->addLayout(body);

@@ -17,7 +17,7 @@ TextCorrectorDialog::TextCorrectorDialog(QTextEdit *box, QWidget *parent)
     , m_corrector(std::make_unique<TextCorrector>())
 {
     setObjectName(QStringLiteral("frmCorretor"));
-    setWindowTitle(st(4753));
+    setWindowTitle(st(Str::SpellChecker));
     setModal(true);
 
     m_notFound = new QLabel(this);
@@ -26,19 +26,19 @@ TextCorrectorDialog::TextCorrectorDialog(QTextEdit *box, QWidget *parent)
     m_notFound->setFont(bold);
     m_replacement = new QLineEdit(this);
     m_suggestions = new QListWidget(this);
-    auto *change = new QPushButton(st(4777), this);
-    auto *changeAll = new QPushButton(st(4778), this);
-    auto *ignore = new QPushButton(st(4779), this);
-    auto *ignoreAll = new QPushButton(st(4780), this);
-    auto *close = new QPushButton(st(4781), this);
+    auto *change = new QPushButton(st(Str::ReplaceCaption), this);
+    auto *changeAll = new QPushButton(st(Str::ReplaceAllCaption), this);
+    auto *ignore = new QPushButton(st(Str::IgnoreCaption), this);
+    auto *ignoreAll = new QPushButton(st(Str::IgnoreAllCaption), this);
+    auto *close = new QPushButton(st(Str::CloseCaption), this);
     change->setDefault(true);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(st(4774), this), 0, 0);
+    grid->addWidget(new QLabel(st(Str::NotFoundLabel), this), 0, 0);
     grid->addWidget(m_notFound, 0, 1);
-    grid->addWidget(new QLabel(st(4776), this), 1, 0);
+    grid->addWidget(new QLabel(st(Str::ReplaceWithLabel), this), 1, 0);
     grid->addWidget(m_replacement, 1, 1);
-    grid->addWidget(new QLabel(st(4775), this), 2, 0, Qt::AlignTop);
+    grid->addWidget(new QLabel(st(Str::SuggestionsLabel), this), 2, 0, Qt::AlignTop);
     grid->addWidget(m_suggestions, 2, 1, 5, 1);
     grid->addWidget(change, 1, 2);
     grid->addWidget(changeAll, 2, 2);

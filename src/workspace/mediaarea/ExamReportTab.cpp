@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString Attention = QStringLiteral("Atenção!");
 constexpr int DeferredActionMs = 100;
 
 // The busy pointer for the length of a handler.
@@ -67,8 +66,8 @@ ExamReportTab::ExamReportTab(const Setup &setup, CurrentExam *exam, QWidget *wor
     m_view->attach(m_laudo);
     m_pdfButton = new QToolButton(m_tab);
     m_pdfButton->setObjectName(QStringLiteral("cmdLaudo_PDF"));
-    m_pdfButton->setText(st(4940));
-    m_pdfButton->setToolTip(st(4940));
+    m_pdfButton->setText(st(Str::MakePdf));
+    m_pdfButton->setToolTip(st(Str::MakePdf));
     connect(m_pdfButton, &QToolButton::clicked, this, [this] { producePdf(std::max(m_view->currentPage(), 1)); });
     auto *tools = new QHBoxLayout;
     tools->addStretch();
@@ -142,7 +141,7 @@ void ExamReportTab::startCanvas()
     else
         Messages::show(QStringLiteral("Não foi localizado o arquivo '") + collectionPath
                            + QStringLiteral("', serão carregados os layouts padrão."),
-                       Attention);
+                       Messages::attentionTitle());
     const bool descriptiveLogo = m_printing->Retorna_Padrao_Impressao(QStringLiteral("Descritivo_com_Logotipo")) == QLatin1String("1");
     const bool imageLogo = m_printing->Retorna_Padrao_Impressao(QStringLiteral("Imagem_com_Logotipo")) == QLatin1String("1");
     auto allowed = [this](const char *item) { return permission(QLatin1String(item)) != 0; };
@@ -161,7 +160,7 @@ void ExamReportTab::applyLoginFlags()
     m_laudo->setPermissaoparaGravarCD(false);
     m_laudo->setUsuarioPodeRemoverPagina(permission(QStringLiteral("RemoverPagina")) != 0);
     if (QAbstractButton *cd = m_view->button(ReportView::Action::RecordCd))
-        cd->setToolTip(st(4941));
+        cd->setToolTip(st(Str::CdNotAvailable));
 }
 
 void ExamReportTab::examOpened()
@@ -199,7 +198,7 @@ void ExamReportTab::defer(std::function<void()> action)
 void ExamReportTab::runPrint(int page, ExamPrinting::Action action)
 {
     if (!m_exam || !m_exam->isOpen()) {
-        Messages::show(st(158), st(100));
+        Messages::show(st(Str::ChooseAnExam), st(Str::Attention));
         return;
     }
     // A report whose arrangement could not be stored is not printed.
@@ -208,7 +207,7 @@ void ExamReportTab::runPrint(int page, ExamPrinting::Action action)
     if (action == ExamPrinting::Action::Print) {
         Q_EMIT aboutToPrint();
         if (m_confirmPrint
-            && Messages::show(st(2653), st(100), MessageService::Ok | MessageService::Cancel, MessageService::Icon::Question)
+            && Messages::show(st(Str::ConfirmPrint), st(Str::Attention), MessageService::Ok | MessageService::Cancel, MessageService::Icon::Question)
                    != MessageService::Ok)
             return;
     }
@@ -293,7 +292,7 @@ void ExamReportTab::onFormatacaoEtapaTitulo(int kind)
         Messages::show(Messages::errorText(QStringLiteral("Ao atualizar a forma como o título das etapas serão impressas, "
                                                           "ocorreu o seguinte erro:"),
                                            record.lastError().nativeErrorCode().toLongLong(), record.lastError().text()),
-                       Attention);
+                       Messages::attentionTitle());
 }
 
 void ExamReportTab::openPrinterSetup()

@@ -34,7 +34,7 @@ ExamStripArea::ExamStripArea(const Setup &setup, CurrentExam *exam, clsLaudo *la
         auto *button = new QToolButton(m_tab);
         button->setObjectName(QStringLiteral("cmdTamanho%1").arg(size));
         button->setText(QString::number(size + 1));
-        button->setToolTip(st(4942 + size));
+        button->setToolTip(st(Str::StripSizeLarge + size));
         connect(button, &QToolButton::clicked, this, [this, size] { setStripSize(size); });
         sizes->addWidget(button);
     }

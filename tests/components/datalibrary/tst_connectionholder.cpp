@@ -1,7 +1,6 @@
 #include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/QueryRunner.h"
 #include "components/datalibrary/Recordset.h"
-
 #include "TestDatabases.h"
 
 #include <QSqlQuery>

@@ -3,7 +3,6 @@
 #include "components/datalibrary/QueryRunner.h"
 #include "components/datalibrary/Recordset.h"
 #include "components/datalibrary/TransactionScope.h"
-
 #include "TestDatabases.h"
 
 #include <QSignalSpy>
