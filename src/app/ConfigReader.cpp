@@ -1,11 +1,24 @@
 #include "app/ConfigReader.h"
 
+#include "components/datalibrary/IniFile.h"
+#include "data/ConnectionString.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
+
+// One pair of enclosing quotes goes, as the profile routines of the clinics'
+// older files did.
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
 QString withSlash(QString folder)
 {
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -58,18 +71,23 @@ bool ConfigReader::load(const QString &file)
         setError(53, QStringLiteral("Arquivo de configuração '%1' não encontrado.").arg(file));
         return false;
     }
-    QSettings ini(file, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
+    IniFile ini;
+    if (!ini.load(file)) {
         setError(75, QStringLiteral("Não foi possível ler o arquivo de configuração '%1'.").arg(file));
         return false;
     }
-    // Keys may stand in the [General] part or in a [Vellumar] section.
-    for (const QString &key : ini.allKeys()) {
-        QString name = key;
-        const int slash = name.lastIndexOf(QLatin1Char('/'));
-        if (slash >= 0)
-            name = name.mid(slash + 1);
-        m_values.insert(name, ini.value(key).toString().trimmed());
+    // A value is the whole rest of its line after the first "=": connection
+    // texts hold ";" and "=", folders and passwords may hold ",". Keys may
+    // stand before any section or in one ([Vellumar], [General]).
+    for (const QString &line : ini.lines()) {
+        const QString text = line.trimmed();
+        if (text.isEmpty() || text.startsWith(QLatin1Char(';')) || text.startsWith(QLatin1Char('#'))
+            || text.startsWith(QLatin1Char('[')))
+            continue;
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        m_values.insert(text.left(equals).trimmed(), unquoted(text.mid(equals + 1).trimmed()));
     }
     for (const ConfigKey &folder : ConfigKeys::folders())
         if (m_values.contains(folder.text()))
@@ -96,6 +114,23 @@ bool ConfigReader::loadStyle(const QString &styleKey, const QString &styleName)
 QString ConfigReader::value(const ConfigKey &key) const
 {
     return m_values.value(key.text());
+}
+
+bool ConfigReader::exposesPassword() const
+{
+    bool password = false;
+    for (const ConfigKey &key : {ConfigKeys::MainConnectionString, ConfigKeys::LocalConnectionString,
+                                 ConfigKeys::ExternalPatientConnectionString})
+        password = password || !ConnectionString(value(key)).value(QStringLiteral("Password")).isEmpty();
+    const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    return password && !m_file.isEmpty() && (QFile::permissions(m_file) & others);
+}
+
+QString ConfigReader::exposedPasswordWarning() const
+{
+    return QStringLiteral("O arquivo de configuração '%1' guarda a senha do banco de dados e pode ser lido por outros "
+                          "usuários deste computador. Deixe a leitura só para o usuário do Vellumar (chmod 600).")
+        .arg(m_file);
 }
 
 int ConfigReader::sessionLoginNumber() const

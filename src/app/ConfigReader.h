@@ -25,6 +25,11 @@ public:
     bool loadStyle(const QString &styleKey, const QString &styleName);
 
     QString value(const ConfigKey &key) const;
+    // A connection text of the file holds a password and the file may be
+    // read by other users of the computer.
+    bool exposesPassword() const;
+    // What the user is told then.
+    QString exposedPasswordWarning() const;
     int sessionLoginNumber() const;
     QString fileName() const { return m_file; }
 

@@ -1,5 +1,7 @@
 #include "data/Database.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -7,6 +9,7 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
 #include <utility>
 
 namespace {
@@ -61,7 +64,39 @@ bool Database::prepareSqlite(QSqlDatabase &db)
     return true;
 }
 
-bool Database::open(const QString &name, const ConnectionString &connection, Error *error)
+QString Database::postgresConnectOptions(const ConnectionString &connection)
+{
+    // A lost server or network is noticed within a minute or two instead of
+    // hanging the workstation.
+    QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("keepalives=1"),
+                        QStringLiteral("keepalives_idle=60"), QStringLiteral("keepalives_interval=10"),
+                        QStringLiteral("keepalives_count=6")};
+    const struct { const char *key; const char *option; } passed[] = {
+        {"SSL Mode", "sslmode"}, {"sslmode", "sslmode"}, {"SSL Root Cert", "sslrootcert"}, {"sslrootcert", "sslrootcert"},
+    };
+    for (const auto &p : passed) {
+        const QString value = connection.value(QLatin1String(p.key)).trimmed();
+        // libpq's option text has no quoting here: a value that could smuggle
+        // another option is not passed on.
+        if (!value.isEmpty() && !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char(' ')))
+            options << QLatin1String(p.option) + QLatin1Char('=') + value;
+    }
+    const QString extra = connection.value(QStringLiteral("Options")).trimmed();
+    if (!extra.isEmpty())
+        options << extra;
+    return options.join(QLatin1Char(';'));
+}
+
+QStringList Database::postgresSessionSettings()
+{
+    // A blocked lock or a runaway statement ends with an error the window
+    // shows; a transaction left open by a stuck program does not hold its
+    // locks for ever.
+    return {QStringLiteral("SET lock_timeout = '30s'"), QStringLiteral("SET statement_timeout = '300s'"),
+            QStringLiteral("SET idle_in_transaction_session_timeout = '10min'")};
+}
+
+bool Database::open(const QString &name, const ConnectionString &connection, Error *error, OpenMode mode)
 {
     const QString driver = driverFor(connection.engine());
     if (driver.isEmpty()) {
@@ -70,20 +105,29 @@ bool Database::open(const QString &name, const ConnectionString &connection, Err
                               .arg(connection.value(QStringLiteral("Provider")))};
         return false;
     }
+    bool created = false;
+    if (connection.engine() == ConnectionString::Engine::SQLite) {
+        const QString file = connection.value(QStringLiteral("Data Source")).trimmed();
+        created = file != QLatin1String(":memory:") && !QFileInfo(file).isFile();
+        if (file.isEmpty() || (mode == OpenMode::Existing && created)) {
+            if (error)
+                *error = {53, file.isEmpty() ? QStringLiteral("A conexão não informa o arquivo do banco de dados ('Data Source').")
+                                             : QStringLiteral("O arquivo do banco de dados '%1' não foi encontrado.").arg(file)};
+            return false;
+        }
+    }
     if (QSqlDatabase::contains(name))
         QSqlDatabase::removeDatabase(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     if (connection.engine() == ConnectionString::Engine::SQLite) {
-        db.setDatabaseName(connection.value(QStringLiteral("Data Source")));
+        db.setDatabaseName(connection.value(QStringLiteral("Data Source")).trimmed());
     } else {
         db.setHostName(connection.value(QStringLiteral("Host"), QStringLiteral("localhost")));
         db.setPort(connection.value(QStringLiteral("Port"), QStringLiteral("5432")).toInt());
         db.setDatabaseName(connection.value(QStringLiteral("Database")));
         db.setUserName(connection.value(QStringLiteral("User ID")));
         db.setPassword(connection.value(QStringLiteral("Password")));
-        const QString options = connection.value(QStringLiteral("Options"));
-        if (!options.isEmpty())
-            db.setConnectOptions(options);
+        db.setConnectOptions(postgresConnectOptions(connection));
     }
     if (!db.open()) {
         if (error) {
@@ -93,6 +137,14 @@ bool Database::open(const QString &name, const ConnectionString &connection, Err
             *error = {ok ? number : -1, e.text()};
         }
         return false;
+    }
+    // Patients' data: a database file set-up creates is its owner's alone.
+    if (created)
+        QFile::setPermissions(db.databaseName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery session(db);
+        for (const QString &setting : postgresSessionSettings())
+            session.exec(setting);
     }
     if (!prepareSqlite(db)) {
         if (error)

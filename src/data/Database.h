@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Opens a named Qt SQL connection from a "key=value;" connection text and
 // prepares it the same way on every workstation.
@@ -16,9 +17,23 @@ public:
         QString text;
     };
 
+    // An SQLite file is opened only when it exists; only set-up (init-db,
+    // tests, generators) creates one. A mistyped path is then a failure,
+    // never a new empty database that looks like a working one.
+    enum class OpenMode { Existing, MayCreate };
+
     // Opens (or re-opens) the connection `name`. On failure returns false and
     // fills `error`; the connection text in the error never shows a password.
-    static bool open(const QString &name, const ConnectionString &connection, Error *error = nullptr);
+    // PostgreSQL connections get time limits (connecting, waiting for locks,
+    // one statement, an idle transaction) and keepalives; the connection text
+    // may set "SSL Mode" and "SSL Root Cert" (sslmode, sslrootcert).
+    static bool open(const QString &name, const ConnectionString &connection, Error *error = nullptr,
+                     OpenMode mode = OpenMode::Existing);
+
+    // What every PostgreSQL connection starts with, in libpq's and the
+    // server's words: the connect options and the session settings.
+    static QString postgresConnectOptions(const ConnectionString &connection);
+    static QStringList postgresSessionSettings();
     static void close(const QString &name);
 
     static SqlDialect dialectOf(const QSqlDatabase &db);

@@ -2,12 +2,13 @@
 
 #include <QDir>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 V4l2Device::~V4l2Device()
 {

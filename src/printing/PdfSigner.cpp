@@ -16,6 +16,7 @@
 #include <openssl/rand.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
+
 #include <memory>
 
 namespace {

@@ -27,7 +27,7 @@ private Q_SLOTS:
                    "LocalConnectionString=\"Provider=SQLite;Data Source=/srv/v/local.db\"\n"
                    "ImagesFolder=/srv/v/Imagens\n"
                    "PdfFolder=/srv/v/PDF/\n"
-                   "AudioFolder=C:\\\\Vellumar\\\\Audio\n"
+                   "AudioFolder=C:\\Vellumar\\Audio\n"
                    "SessionLoginNumber=7\n");
         ConfigReader config;
         QVERIFY2(config.load(ini), qPrintable(config.lastErrorText()));
@@ -37,6 +37,78 @@ private Q_SLOTS:
         QCOMPARE(config.value(ConfigKeys::AudioFolder), QStringLiteral("C:/Vellumar/Audio/"));
         QCOMPARE(config.sessionLoginNumber(), 7);
         QCOMPARE(config.value(ConfigKeys::VideoFolder), QString());
+    }
+
+    // The lines as the README shows them, unquoted: a value is the whole rest
+    // of its line after the first "=", with its ";", "=" and ",".
+    void documentedLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("PostgreSQL connection")
+            << QByteArray("MainConnectionString=Provider=PostgreSQL;Host=db.clinica.lan;Port=5432;Database=vellumar;"
+                          "User ID=vellumar;Password=a,b=c")
+            << QStringLiteral("MainConnectionString")
+            << QStringLiteral("Provider=PostgreSQL;Host=db.clinica.lan;Port=5432;Database=vellumar;User ID=vellumar;Password=a,b=c");
+        QTest::newRow("SQLite connection") << QByteArray("LocalConnectionString=Provider=SQLite;Data Source=/var/lib/vellumar/local.db")
+                                           << QStringLiteral("LocalConnectionString")
+                                           << QStringLiteral("Provider=SQLite;Data Source=/var/lib/vellumar/local.db");
+        QTest::newRow("quoted") << QByteArray("LocalConnectionString = \"Provider=SQLite;Data Source=/v/l.db\" ")
+                                << QStringLiteral("LocalConnectionString") << QStringLiteral("Provider=SQLite;Data Source=/v/l.db");
+        QTest::newRow("folder with a comma") << QByteArray("ImagesFolder=/srv/Imagens, laudos") << QStringLiteral("ImagesFolder")
+                                             << QStringLiteral("/srv/Imagens, laudos/");
+        QTest::newRow("accents") << QByteArray("PdfFolder=/srv/Relatórios") << QStringLiteral("PdfFolder")
+                                 << QStringLiteral("/srv/Relatórios/");
+    }
+    void documentedLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("vellumar.ini"));
+        // Before any section, as the README writes it, and among comments.
+        write(ini, "; Vellumar\n" + (key == QLatin1String("MainConnectionString") ? QByteArray() : QByteArray("MainConnectionString=Provider=SQLite;Data Source=/x.db\n"))
+                       + line + "\n# end\n");
+        ConfigReader config;
+        QVERIFY2(config.load(ini), qPrintable(config.lastErrorText()));
+        const ConfigKey *found = nullptr;
+        for (const ConfigKey &k : ConfigKeys::all())
+            if (k.text() == key)
+                found = &k;
+        QVERIFY(found);
+        QCOMPARE(config.value(*found), value);
+    }
+
+    // A password in a file others may read is told; the owner's own file is not.
+    void exposedPassword_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("othersRead");
+        QTest::addColumn<bool>("exposed");
+        const QByteArray withPassword("MainConnectionString=Provider=PostgreSQL;Host=h;Database=v;User ID=u;Password=s3gredo\n");
+        const QByteArray without("MainConnectionString=Provider=SQLite;Data Source=/v/c.db\n");
+        QTest::newRow("password, readable by others") << withPassword << true << true;
+        QTest::newRow("password, owner only") << withPassword << false << false;
+        QTest::newRow("no password, readable by others") << without << true << false;
+    }
+    void exposedPassword()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, othersRead);
+        QFETCH(bool, exposed);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("vellumar.ini"));
+        write(ini, content);
+        QFile::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (othersRead)
+            permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(ini, permissions));
+        ConfigReader config;
+        QVERIFY(config.load(ini));
+        QCOMPARE(config.exposesPassword(), exposed);
+        QVERIFY(!config.exposedPasswordWarning().contains(QLatin1String("s3gredo")));
     }
 
     void failures_data()

@@ -89,7 +89,7 @@ Fresh::Fresh(const QString &engine, const QString &connectionName)
         m_connection.setValue(QStringLiteral("Options"), QStringLiteral("options='-c search_path=%1'").arg(m_schema));
     }
     Database::Error err;
-    if (!Database::open(m_name, m_connection, &err)) {
+    if (!Database::open(m_name, m_connection, &err, Database::OpenMode::MayCreate)) {
         m_error = err.text;
         return;
     }

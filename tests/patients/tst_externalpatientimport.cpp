@@ -67,7 +67,7 @@ void tst_ExternalPatientImport::externalSource()
     const ConnectionString connection(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("externo.db")));
     {
         Database::Error error;
-        QVERIFY(Database::open(QStringLiteral("prepare_externo"), connection, &error));
+        QVERIFY(Database::open(QStringLiteral("prepare_externo"), connection, &error, Database::OpenMode::MayCreate));
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("prepare_externo")));
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE PacienteExterno (ID_Paciente_Externo TEXT, Nome TEXT, Nome_Meio TEXT, "
                                       "Nome_Ultimo TEXT, RG TEXT, Endereco TEXT, Raca TEXT, Data_Nascimento TEXT, Profissao TEXT, "

@@ -62,7 +62,7 @@ public:
                             const QString &rg, const QString &cic)
     {
         Database::Error error;
-        if (!Database::open(QStringLiteral("fill_externo"), externalConnection(), &error))
+        if (!Database::open(QStringLiteral("fill_externo"), externalConnection(), &error, Database::OpenMode::MayCreate))
             return false;
         bool ok = false;
         {

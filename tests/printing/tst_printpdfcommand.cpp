@@ -35,10 +35,7 @@ private Q_SLOTS:
         QString err;
         QCOMPARE(admin({QStringLiteral("demo-config"), m_dir.path()}, nullptr, &err), 0);
         QCOMPARE(admin({QStringLiteral("init-db"), QStringLiteral("--config"), config()}, nullptr, &err), 0);
-        QCOMPARE(admin({QStringLiteral("seed-demo"), QStringLiteral("--config"), config(), QStringLiteral("--password"),
-                        QStringLiteral("senha-de-teste-1")},
-                       nullptr, &err),
-                 0);
+        QCOMPARE(admin({QStringLiteral("seed-demo"), QStringLiteral("--config"), config()}, nullptr, &err), 0);
     }
 
     void writesThePagesOfAnExam_data()

@@ -1,12 +1,12 @@
 #include "app/demo/DemoConfig.h"
 
 #include "app/ConfigReader.h"
+#include "components/datalibrary/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSettings>
 
 #include <sodium.h>
 
@@ -79,11 +79,15 @@ bool write(const QString &folder, QString *error, QStringList *written)
             *error = QStringLiteral("A pasta '%1' não pode conter ';'.").arg(root);
         return false;
     }
+    const bool fresh = !QFileInfo::exists(root);
     if (!QDir().mkpath(root)) {
         if (error)
             *error = QStringLiteral("Não foi possível criar a pasta '%1'.").arg(root);
         return false;
     }
+    // The clinic's databases, pictures and key live here: the owner's alone.
+    if (fresh)
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString key = keyFile(root);
     if (!QFileInfo::exists(key)) {
@@ -113,20 +117,24 @@ bool write(const QString &folder, QString *error, QStringList *written)
 
     const QString ini = iniFile(root);
     if (!QFileInfo::exists(ini)) {
-        QSettings settings(ini, QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("Vellumar"));
+        // Written as a clinic writes it by hand: one key a line, the whole
+        // value after the "=".
+        IniFile settings;
+        settings.load(ini);
+        const QString section = QStringLiteral("Vellumar");
         namespace K = ConfigKeys;
-        settings.setValue(K::MainConnectionString.text(), QStringLiteral("Provider=SQLite;Data Source=%1/clinica.db").arg(root));
-        settings.setValue(K::LocalConnectionString.text(), QStringLiteral("Provider=SQLite;Data Source=%1/local.db").arg(root));
+        settings.setValue(section, K::MainConnectionString.text(), QStringLiteral("Provider=SQLite;Data Source=%1/clinica.db").arg(root));
+        settings.setValue(section, K::LocalConnectionString.text(), QStringLiteral("Provider=SQLite;Data Source=%1/local.db").arg(root));
         for (const ConfigKey &folder : K::folders())
-            settings.setValue(folder.text(), folderValue(root, folder.text()));
-        settings.setValue(K::StyleKey.text(), folderValue(root, K::StyleKey.text()));
-        settings.setValue(K::SessionLoginText.text(), QStringLiteral("Vellumar"));
-        settings.setValue(K::SessionLoginNumber.text(), 1);
-        settings.setValue(K::SecretKeyFile.text(), key);
-        settings.endGroup();
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
+            settings.setValue(section, folder.text(), folderValue(root, folder.text()));
+        settings.setValue(section, K::StyleKey.text(), folderValue(root, K::StyleKey.text()));
+        settings.setValue(section, K::SessionLoginText.text(), QStringLiteral("Vellumar"));
+        settings.setValue(section, K::SessionLoginNumber.text(), QStringLiteral("1"));
+        settings.setValue(section, K::SecretKeyFile.text(), key);
+        const bool saved = settings.save();
+        if (saved)
+            QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!saved) {
             if (error)
                 *error = QStringLiteral("Não foi possível gravar o arquivo '%1'.").arg(ini);
             return false;

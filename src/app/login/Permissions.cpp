@@ -2,17 +2,24 @@
 
 #include "app/MessageService.h"
 #include "app/Session.h"
+#include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/QueryRunner.h"
+#include "data/Database.h"
 
 namespace Permissions {
 
 int Verifica_Permissão(const QString &item)
 {
+    // Items are named without regard to case or accents, as the clinics'
+    // tables were written ("AssinarLaudo", "assinarlaudo").
+    const SqlDialect dialect = Database::dialectOf(ConnectionHolder::database());
     QueryRunner runner;
     if (!runner.run(QStringLiteral("SELECT Permissao.Permissao FROM Permissao "
                                    " INNER JOIN Permissao_Item ON Permissao.Id_PermissaoItem = Permissao_Item.Id_PermissaoItem"
-                                   " WHERE (Permissao_Item.Item = ?)  AND (Permissao.Id_Perfil = ?)"),
-                    {item, Session::current().currentProfileId})) {
+                                   " WHERE (")
+                        + dialect.folded(QStringLiteral("Permissao_Item.Item"))
+                        + QStringLiteral(" = ?)  AND (Permissao.Id_Perfil = ?) ORDER BY Permissao_Item.Id_PermissaoItem"),
+                    {SqlDialect::foldText(item), Session::current().currentProfileId})) {
         Messages::show(Messages::errorText(Messages::failedWhile(QStringLiteral("abrir a tabela de permissões")),
                                            runner.lastErrorNumber(), runner.lastErrorText()),
                        Messages::attentionTitle());
@@ -21,7 +28,10 @@ int Verifica_Permissão(const QString &item)
     if (runner.isEmpty())
         return Full;
     const QVariant value = runner.value(0, 0);
-    return value.isNull() ? None : value.toInt();
+    bool number = false;
+    const int stored = value.toInt(&number);
+    // Only the three known values grant anything; a stray value refuses.
+    return !value.isNull() && number && stored >= None && stored <= Full ? stored : None;
 }
 
 bool ProfileAreaAllowed(int area)

@@ -113,6 +113,8 @@ StartupSequence::Outcome StartupSequence::run()
                        Messages::attentionTitle());
         return end(QStringLiteral("config"));
     }
+    if (m_config.exposesPassword())
+        Messages::show(m_config.exposedPasswordWarning(), Messages::attentionTitle());
     session.sqlServerDialect = ConnectionString(m_config.value(ConfigKeys::MainConnectionString)).isServerDialect();
     session.programFilesFolder = m_config.value(ConfigKeys::ProgramFilesFolder);
 

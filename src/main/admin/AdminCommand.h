@@ -42,4 +42,12 @@ bool loadConfig(const QStringList &args, ConfigReader *config, QTextStream &err)
 // after printing the reason (without the connection's password).
 bool openShared(const ConfigReader &config, const QString &connectionName, QTextStream &err);
 
+// A password never travels on the command line, where other users of the
+// computer see it: it is read from the file descriptor of "--password-fd N",
+// else asked twice without echo on a terminal, else one line of standard
+// input. False after printing the reason.
+bool readPassword(const QStringList &args, QTextStream &err, QString *password);
+// The arguments without "--password-fd N" (what is left to parse).
+QStringList withoutPasswordOptions(const QStringList &args);
+
 } // namespace AdminSupport

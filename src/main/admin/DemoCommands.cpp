@@ -16,21 +16,31 @@ constexpr int kAlreadySeeded = 3;
 
 int seedDemo(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString password;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if ((a == QLatin1String("--config") || a == QLatin1String("--password")) && i + 1 < args.size()) {
-            if (a == QLatin1String("--password"))
-                password = args.at(i + 1);
+    // The master's password is chosen on standard input or a file
+    // descriptor, never on the command line; without one it is generated.
+    const QStringList rest = AdminSupport::withoutPasswordOptions(args);
+    bool chosen = args.contains(QStringLiteral("--password-fd"));
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString &a = rest.at(i);
+        if (a == QLatin1String("--config") && i + 1 < rest.size()) {
             ++i;
             continue;
         }
-        err << "usage: vellumar-admin seed-demo [--config FILE] [--password PASSWORD]\n";
+        if (a == QLatin1String("--password-stdin")) {
+            chosen = true;
+            continue;
+        }
+        err << "usage: vellumar-admin seed-demo [--config FILE] [--password-stdin | --password-fd N]\n";
         return 2;
     }
-    if (args.contains(QStringLiteral("--password")) && password.isEmpty()) {
-        err << "the master password cannot be empty\n";
-        return 2;
+    QString password;
+    if (chosen) {
+        if (!AdminSupport::readPassword(args, err, &password))
+            return 2;
+        if (password.isEmpty()) {
+            err << "the master password cannot be empty\n";
+            return 2;
+        }
     }
 
     ConfigReader config;
@@ -100,7 +110,7 @@ int demoConfig(const QStringList &args, QTextStream &out, QTextStream &err)
 
 const AdminCommand::Registrar seedDemoCommand(
     {QStringLiteral("seed-demo"),
-     QStringLiteral("[--config FILE] [--password PASSWORD]  fill an empty shared database with a demo clinic; "
+     QStringLiteral("[--config FILE] [--password-stdin | --password-fd N]  fill an empty shared database with a demo clinic; "
                     "passwords not given are generated and printed once (exit 3: the database already holds a clinic)"),
      seedDemo});
 const AdminCommand::Registrar demoConfigCommand(

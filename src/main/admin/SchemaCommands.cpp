@@ -46,7 +46,8 @@ int initDb(const QStringList &args, QTextStream &out, QTextStream &err)
             continue;
         Database::Error error;
         const QString name = QStringLiteral("admin-") + QLatin1String(t.label);
-        if (!Database::open(name, connection, &error)) {
+        // Set-up creates the database files it is pointed at.
+        if (!Database::open(name, connection, &error, Database::OpenMode::MayCreate)) {
             err << "cannot open the " << t.label << " database " << connection.redacted() << ": " << error.number
                 << " - " << error.text << '\n';
             return 1;

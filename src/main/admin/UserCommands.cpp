@@ -7,27 +7,19 @@
 
 #include <QCoreApplication>
 
-#include <iostream>
-#include <string>
-
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 const QString kConnection = QStringLiteral("admin-user");
 
 const char *const kUsage =
-    "usage: vellumar-admin user add LOGIN [--name NAME] [--master] [--profile PROFILE] [--password PASSWORD] [--config FILE]\n"
-    "       vellumar-admin user passwd LOGIN [--password PASSWORD] [--config FILE]\n";
+    "usage: vellumar-admin user add LOGIN [--name NAME] [--master] [--profile PROFILE] [--password-fd N] [--config FILE]\n"
+    "       vellumar-admin user passwd LOGIN [--password-fd N] [--config FILE]\n";
 
 struct Options
 {
     QString action, login, name, profile, password;
     bool master = false;
-    bool hasPassword = false;
 };
 
 bool parse(const QStringList &args, Options *o)
@@ -46,9 +38,6 @@ bool parse(const QStringList &args, Options *o)
             o->master = true;
         } else if (a == QLatin1String("--config") && hasValue) {
             ++i;
-        } else if (a == QLatin1String("--password") && hasValue) {
-            o->password = args.at(++i);
-            o->hasPassword = true;
         } else if (a == QLatin1String("--name") && hasValue && adding) {
             o->name = args.at(++i);
         } else if (a == QLatin1String("--profile") && hasValue && adding) {
@@ -60,58 +49,10 @@ bool parse(const QStringList &args, Options *o)
     return true;
 }
 
-bool readLine(QString *line)
-{
-    std::string text;
-    if (!std::getline(std::cin, text))
-        return false;
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-    *line = QString::fromStdString(text);
-    return true;
-}
-
-// From a terminal: asked twice without echo. Otherwise: one line of standard input.
-bool readPassword(QTextStream &err, QString *password)
-{
-#ifdef Q_OS_UNIX
-    if (isatty(STDIN_FILENO)) {
-        termios saved;
-        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            QString first, second;
-            err << "Password: " << Qt::flush;
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-            bool ok = readLine(&first);
-            err << '\n' << "Password again: " << Qt::flush;
-            ok = ok && readLine(&second);
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-            err << '\n';
-            if (!ok) {
-                err << "no password was typed\n";
-                return false;
-            }
-            if (first != second) {
-                err << "the two passwords differ\n";
-                return false;
-            }
-            *password = first;
-            return true;
-        }
-    }
-#endif
-    if (!readLine(password)) {
-        err << "no password on standard input\n";
-        return false;
-    }
-    return true;
-}
-
 int user(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     Options o;
-    if (!parse(args, &o)) {
+    if (!parse(AdminSupport::withoutPasswordOptions(args), &o)) {
         err << kUsage;
         return 2;
     }
@@ -124,7 +65,7 @@ int user(const QStringList &args, QTextStream &out, QTextStream &err)
     ConfigReader config;
     if (!AdminSupport::loadConfig(args, &config, err))
         return 1;
-    if (!o.hasPassword && !readPassword(err, &o.password))
+    if (!AdminSupport::readPassword(args, err, &o.password))
         return 1;
     if (o.password.isEmpty()) {
         err << "the password cannot be empty\n";
@@ -172,9 +113,9 @@ int user(const QStringList &args, QTextStream &out, QTextStream &err)
 
 const AdminCommand::Registrar userCommand(
     {QStringLiteral("user"),
-     QStringLiteral("add LOGIN [--name NAME] [--master] [--profile PROFILE] [--password P] [--config FILE] | "
-                    "passwd LOGIN [--password P] [--config FILE]  add a user or set a password "
-                    "(read from the terminal or standard input when --password is not given)"),
+     QStringLiteral("add LOGIN [--name NAME] [--master] [--profile PROFILE] [--password-fd N] [--config FILE] | "
+                    "passwd LOGIN [--password-fd N] [--config FILE]  add a user or set a password "
+                    "(read from file descriptor N, else the terminal or standard input)"),
      user});
 
 } // namespace

@@ -22,10 +22,12 @@ class TestSeedDemoCommand : public QObject
         QString out, err;
     };
 
-    static Result admin(const QStringList &args)
+    static Result admin(const QStringList &args, const QByteArray &input = {})
     {
         QProcess p;
         p.start(QStringLiteral(VELLUMAR_ADMIN), args);
+        p.waitForStarted();
+        p.write(input);
         p.closeWriteChannel();
         if (!p.waitForFinished(120000))
             return {};
@@ -131,8 +133,8 @@ private Q_SLOTS:
         const QString ini = tmp.filePath(QStringLiteral("vellumar.ini"));
         QVERIFY(admin({QStringLiteral("demo-config"), tmp.path()}).code == 0);
         QVERIFY(admin({QStringLiteral("init-db"), QStringLiteral("--config"), ini}).code == 0);
-        const Result r = admin({QStringLiteral("seed-demo"), QStringLiteral("--password"), QStringLiteral("Minha senha 1"),
-                                QStringLiteral("--config"), ini});
+        const Result r = admin({QStringLiteral("seed-demo"), QStringLiteral("--password-stdin"), QStringLiteral("--config"), ini},
+                               "Minha senha 1\n");
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(!r.out.contains(QStringLiteral("Minha senha 1")));
         const QMap<QString, QStringList> passwords = printedPasswords(r.out);
@@ -144,22 +146,26 @@ private Q_SLOTS:
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("without schema") << QStringList{} << 1 << QStringLiteral("init-db");
-        QTest::newRow("empty password") << QStringList{QStringLiteral("--password"), QString()} << 2
+        QTest::newRow("without schema") << QStringList{} << QByteArray() << 1 << QStringLiteral("init-db");
+        QTest::newRow("empty password") << QStringList{QStringLiteral("--password-stdin")} << QByteArray("\n") << 2
                                         << QStringLiteral("cannot be empty");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--force")} << 2 << QStringLiteral("usage:");
+        QTest::newRow("a password on the command line")
+            << QStringList{QStringLiteral("--password"), QStringLiteral("Minha senha 1")} << QByteArray() << 2 << QStringLiteral("usage:");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--force")} << QByteArray() << 2 << QStringLiteral("usage:");
     }
     void refusals()
     {
         QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
         QFETCH(int, code);
         QFETCH(QString, message);
         QTemporaryDir tmp;
         const QString ini = tmp.filePath(QStringLiteral("vellumar.ini"));
         QVERIFY(admin({QStringLiteral("demo-config"), tmp.path()}).code == 0);
-        const Result r = admin(QStringList{QStringLiteral("seed-demo"), QStringLiteral("--config"), ini} + args);
+        const Result r = admin(QStringList{QStringLiteral("seed-demo"), QStringLiteral("--config"), ini} + args, input);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(tmp.filePath(QStringLiteral("imagens"))));

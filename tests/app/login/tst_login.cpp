@@ -170,7 +170,7 @@ void tst_Login::permissions()
     QVERIFY(ConnectionHolder::setConnection(fixture.sharedDb().connectionName()));
     Session::current().currentProfileId = fixture.profileHere;
     const QStringList items{QStringLiteral("RemoverExames"), QStringLiteral("AssinarLaudo"), QStringLiteral("CadastrarExames"),
-                            QStringLiteral("capturarImagens")};
+                            QStringLiteral("capturarImagens"), QStringLiteral("AlterarImpressãoDaEtapa"), QStringLiteral("GravarCD")};
     for (const QString &item : items)
         QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Permissao_Item (Item) VALUES (?)"), {item}));
     const auto grant = [&](const QString &item, const QVariant &value, int profile) {
@@ -182,6 +182,8 @@ void tst_Login::permissions()
     grant(QStringLiteral("AssinarLaudo"), QVariant(QMetaType::fromType<int>()), fixture.profileHere);
     grant(QStringLiteral("CadastrarExames"), 1, fixture.profileHere);
     grant(QStringLiteral("capturarImagens"), 0, fixture.profileEverywhere);
+    grant(QStringLiteral("AlterarImpressãoDaEtapa"), 1, fixture.profileHere);
+    grant(QStringLiteral("GravarCD"), 7, fixture.profileHere);
 
     ScriptedMessageService messages;
     QCOMPARE(Permissions::Verifica_Permissão(QStringLiteral("RemoverExames")), 0);
@@ -191,6 +193,11 @@ void tst_Login::permissions()
     QCOMPARE(Permissions::Verifica_Permissão(QStringLiteral("ItemSemLinha")), 2);
     // An item is a value, never SQL.
     QCOMPARE(Permissions::Verifica_Permissão(QStringLiteral("x') OR (1=1")), 2);
+    // Items compare without case or accents; a stored value beyond 0..2 grants nothing.
+    QCOMPARE(Permissions::Verifica_Permissão(QStringLiteral("removerexames")), 0);
+    QCOMPARE(Permissions::Verifica_Permissão(QStringLiteral("CADASTRAREXAMES")), 1);
+    QCOMPARE(Permissions::Verifica_Permissão(QStringLiteral("alterarImpressaodaEtapa")), 1);
+    QCOMPARE(Permissions::Verifica_Permissão(QStringLiteral("GravarCD")), 0);
     QVERIFY(messages.shown().isEmpty());
 
     QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Perfil_Area (Id_Perfil, Area, Permitido) VALUES (?, 4, 1), (?, 5, 0)"),

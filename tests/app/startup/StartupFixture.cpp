@@ -23,6 +23,10 @@ StartupFixture::StartupFixture(const QString &engine)
     ini.setValue(QStringLiteral("SessionLoginText"), QStringLiteral("Vellumar"));
     ini.setValue(QStringLiteral("SessionLoginNumber"), 7);
     ini.sync();
+    // As init-db leaves them: the local database exists, the file holding
+    // the shared database's password is the owner's alone.
+    QFile(local).open(QIODevice::WriteOnly);
+    QFile::setPermissions(iniFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     if (!exec(QStringLiteral("INSERT INTO Clinica (Nome_Clinica) VALUES (?)"), {QStringLiteral("Clínica Santa Luzia")}))
         return;

@@ -93,7 +93,7 @@ private Q_SLOTS:
     void addWithPassword()
     {
         const Result r = user({QStringLiteral("add"), QStringLiteral("Helena"), QStringLiteral("--name"),
-                               QStringLiteral("Dra. Helena Brandão"), QStringLiteral("--password"), QStringLiteral("Colo#Utero1")});
+                               QStringLiteral("Dra. Helena Brandão")}, "Colo#Utero1\n");
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(QStringLiteral("user 'Helena' added")));
         QVERIFY(!r.out.contains(QStringLiteral("Colo#Utero1")) && !r.err.contains(QStringLiteral("Colo#Utero1")));
@@ -120,12 +120,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
         QTest::newRow("duplicate in another case")
-            << QStringList{QStringLiteral("add"), QStringLiteral("HELENA"), QStringLiteral("--password"), QStringLiteral("x")}
-            << QByteArray() << 1 << QStringLiteral("Já existe o usuário 'Helena'.");
+            << QStringList{QStringLiteral("add"), QStringLiteral("HELENA")}
+            << QByteArray("x\n") << 1 << QStringLiteral("Já existe o usuário 'Helena'.");
         QTest::newRow("unknown profile")
-            << QStringList{QStringLiteral("add"), QStringLiteral("carlos"), QStringLiteral("--profile"), QStringLiteral("Diretoria"),
-                           QStringLiteral("--password"), QStringLiteral("x")}
-            << QByteArray() << 1 << QStringLiteral("Não foi localizado o perfil 'Diretoria'.");
+            << QStringList{QStringLiteral("add"), QStringLiteral("carlos"), QStringLiteral("--profile"), QStringLiteral("Diretoria")}
+            << QByteArray("x\n") << 1 << QStringLiteral("Não foi localizado o perfil 'Diretoria'.");
         QTest::newRow("empty line on input") << QStringList{QStringLiteral("add"), QStringLiteral("dora")} << QByteArray("\n") << 1
                                              << QStringLiteral("the password cannot be empty");
         QTest::newRow("no input") << QStringList{QStringLiteral("add"), QStringLiteral("dora")} << QByteArray() << 1
@@ -149,10 +148,26 @@ private Q_SLOTS:
         QCOMPARE(users(), before);
     }
 
+    // A script hands the password through a descriptor, never on the command line.
+    void passwordFromDescriptor()
+    {
+        QFile secret(m_dir.filePath(QStringLiteral("senha.txt")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("Senha do descritor 3\n");
+        secret.close();
+        QProcess p;
+        p.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" user add tereza --password-fd 3 --config \"$1\" 3<\"$2\""),
+                 QStringLiteral(VELLUMAR_ADMIN), m_ini, secret.fileName()});
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY(validate(QStringLiteral("tereza"), QStringLiteral("Senha do descritor 3")));
+    }
+
     void addToProfile()
     {
-        const Result r = user({QStringLiteral("add"), QStringLiteral("recepcao"), QStringLiteral("--profile"), QStringLiteral("RECEPCAO"),
-                               QStringLiteral("--password"), QStringLiteral("balcao")});
+        const Result r = user({QStringLiteral("add"), QStringLiteral("recepcao"), QStringLiteral("--profile"), QStringLiteral("RECEPCAO")}, "balcao\n");
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(!r.out.contains(QStringLiteral("no profile")));
         QVERIFY(validate(QStringLiteral("recepcao"), QStringLiteral("balcao")));
@@ -160,7 +175,7 @@ private Q_SLOTS:
 
     void passwd()
     {
-        Result r = user({QStringLiteral("passwd"), QStringLiteral("HELENA"), QStringLiteral("--password"), QStringLiteral("Nova senha 2")});
+        Result r = user({QStringLiteral("passwd"), QStringLiteral("HELENA")}, "Nova senha 2\n");
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(QStringLiteral("password of 'Helena' changed")));
         QVERIFY(!validate(QStringLiteral("helena"), QStringLiteral("Colo#Utero1")));
@@ -170,7 +185,7 @@ private Q_SLOTS:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(validate(QStringLiteral("helena"), QStringLiteral("Terceira")));
 
-        r = user({QStringLiteral("passwd"), QStringLiteral("ninguem"), QStringLiteral("--password"), QStringLiteral("x")});
+        r = user({QStringLiteral("passwd"), QStringLiteral("ninguem")}, "x\n");
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("Não foi localizado o usuário 'ninguem'.")));
     }

@@ -261,7 +261,12 @@ private Q_SLOTS:
         QCOMPARE(env.recordset(QStringLiteral("rsExame_Lista"))->recordCount(), 3);
 
         QTemporaryDir dir;
-        QVERIFY(env.openLocal(ConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("local.db"))), &error));
+        // The local database is there once set-up made it; a missing one is refused.
+        const ConnectionString local(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("local.db")));
+        QVERIFY(!env.openLocal(local, &error));
+        QCOMPARE(error.number, 53);
+        QVERIFY(QFile(dir.filePath(QStringLiteral("local.db"))).open(QIODevice::WriteOnly));
+        QVERIFY(env.openLocal(local, &error));
         QVERIFY(QSqlDatabase::database(QStringLiteral("dl_local"), false).isOpen());
 
         QVERIFY(!env.openShared(ConnectionString(QStringLiteral("Provider=Desconhecido;Data Source=x")), &error));
