@@ -372,6 +372,11 @@ bool frmPrincipal::frmEtapasAbrir(int stageId)
         m_stages->setExam(m_exam);
         m_stageArea->addWidget(m_stages);
         connect(m_stages, &frmEtapas::left, this, &frmPrincipal::onStagesLeft);
+        // A page picked in the stage window's preview strip, its text saved.
+        connect(m_stages, &frmEtapas::pagePreviewRequested, this, [this](const QString &number, int page) {
+            if (m_media && number == m_exam->number())
+                m_media->report()->previewPage(page);
+        });
     }
     if (!m_stages->Iniciar(m_exam->number(), stageId))
         return false;

@@ -17,6 +17,7 @@
 #include "media/view/ReportView.h"
 #include "media/view/StripSelectionView.h"
 #include "patients/frmPaciente.h"
+#include "printing/PrintJob.h"
 #include "patients/PatientRecord.h"
 #include "report/stages/frmEtapas.h"
 #include "report/stages/StageWindow.h"
@@ -1453,6 +1454,15 @@ void tst_frmPrincipal::stageArea()
     QTextCursor at(report->document());
     at.setPosition(4);
     QVERIFY(at.charFormat().fontWeight() >= QFont::DemiBold);
+
+    // A page picked in the stage window's strip is previewed.
+    QList<int> previewed;
+    main->mediaArea()->report()->printing().setPreview([&previewed](PrintJob &job) {
+        previewed << job.layout();
+        return false;
+    });
+    main->stageWindow()->previewPage(1);
+    QCOMPARE(previewed.size(), 1);
 
     // The log-off leaves the stage window through its own exit: the text typed is saved.
     QTextCursor end(report->document());

@@ -145,7 +145,7 @@ void ExamReportTab::startCanvas()
     const bool descriptiveLogo = m_printing->Retorna_Padrao_Impressao(QStringLiteral("Descritivo_com_Logotipo")) == QLatin1String("1");
     const bool imageLogo = m_printing->Retorna_Padrao_Impressao(QStringLiteral("Imagem_com_Logotipo")) == QLatin1String("1");
     auto allowed = [this](const char *item) { return permission(QLatin1String(item)) != 0; };
-    m_laudo->Iniciar(collection, QStringLiteral("ZazudUrodu"), m_setup.signing.userId, true, descriptiveLogo, imageLogo,
+    m_laudo->Iniciar(collection, QStringLiteral("ZazudUrodu"), m_setup.signing.userId, maySign(), descriptiveLogo, imageLogo,
                      allowed("configuracaodaimpressora"), allowed("gravarcdrom"), allowed("imprimirlaudos"),
                      allowed("selecionarlayoutspreferidos"), allowed("visualizarPaineldasEtapas"), style,
                      m_setup.resolutionType);
@@ -178,6 +178,19 @@ void ExamReportTab::examStateChanged()
 {
     const bool open = m_exam && m_exam->isOpen();
     m_laudo->IniciarExame(open && m_exam->isReady(), open && m_exam->isSigned());
+    m_laudo->setUsuarioPodeAssinar(maySign());
+}
+
+// The sign button: on an unsigned exam whoever may sign; on a signed one only
+// its signer or the master, with full access, may withdraw.
+bool ExamReportTab::maySign() const
+{
+    const int access = permission(QStringLiteral("AssinarLaudo"));
+    if (!m_exam || !m_exam->isOpen() || !m_exam->isSigned())
+        return access != 0;
+    const QVariant signer = m_exam->state().signerId;
+    const int signerId = signer.isNull() ? m_setup.signing.userId : signer.toInt();
+    return access == 2 && (m_setup.signing.master || signerId == m_setup.signing.userId);
 }
 
 void ExamReportTab::fillStageGrid()

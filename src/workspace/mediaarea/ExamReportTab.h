@@ -91,6 +91,7 @@ Q_SIGNALS:
 
 private:
     int permission(const QString &item) const;
+    bool maySign() const;
     void makePrinting();
     void runPrint(int page, ExamPrinting::Action action);
     void defer(std::function<void()> action);

@@ -181,6 +181,8 @@ private Q_SLOTS:
     void openExam();
     void sign_data();
     void sign();
+    void signButton_data();
+    void signButton();
     void ready_data();
     void ready();
     void pdf_data();
@@ -265,6 +267,44 @@ void tst_ExamMediaArea::sign_data()
     }
 }
 
+void tst_ExamMediaArea::signButton_data()
+{
+    QTest::addColumn<int>("permission");
+    QTest::addColumn<QString>("signer");
+    QTest::addColumn<bool>("master");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("unsigned, view only") << 1 << QString() << false << true;
+    QTest::newRow("unsigned, no permission") << 0 << QString() << false << false;
+    QTest::newRow("signed by the user") << 2 << QStringLiteral("user") << false << true;
+    QTest::newRow("signed by the user, view only") << 1 << QStringLiteral("user") << false << false;
+    QTest::newRow("signed by another") << 2 << QStringLiteral("other") << false << false;
+    QTest::newRow("signed by another, master") << 2 << QStringLiteral("other") << true << true;
+    QTest::newRow("signed, signer unknown (the user)") << 2 << QStringLiteral("null") << false << true;
+}
+
+// The sign button may be used on an unsigned exam by whoever may sign, and
+// on a signed one by its signer or the master only; it follows each exam.
+void tst_ExamMediaArea::signButton()
+{
+    QFETCH(int, permission);
+    QFETCH(QString, signer);
+    QFETCH(bool, master);
+    QFETCH(bool, enabled);
+    VL_FRESH_DB(fresh, QStringLiteral("sqlite"));
+    VL_CLINIC(clinic, fresh);
+    clinic.permissions.insert(QStringLiteral("AssinarLaudo"), permission);
+    clinic.setup.signing.master = master;
+    if (!signer.isEmpty())
+        QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("UPDATE Exame SET Assinatura = 1, ID_Usuário_Assinatura = ? WHERE Número_Exame = ?"),
+                             {signer == QLatin1String("null") ? QVariant(QMetaType::fromType<int>())
+                                                              : QVariant(signer == QLatin1String("user") ? clinic.user : clinic.otherUser),
+                              Exam}));
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(clinic.open(*area));
+    QCOMPARE(area->report()->view()->button(ReportView::Action::Sign)->isEnabled(), enabled);
+}
+
 // The view's sign button signs the exam with its signer and date, or is
 // refused and shows the stored state again; a second press withdraws.
 void tst_ExamMediaArea::sign()
@@ -282,8 +322,12 @@ void tst_ExamMediaArea::sign()
     QSignalSpy signedState(clinic.current.get(), &CurrentExam::changed);
     ReportView &view = *area->report()->view();
 
-    view.trigger(ReportView::Action::Sign);
     if (!refusal.isEmpty()) {
+        // The button is off, and the handler itself asks again when it runs.
+        QVERIFY(!view.button(ReportView::Action::Sign)->isEnabled());
+        bool assinado = true;
+        Q_EMIT area->report()->laudo()->Assinar(&assinado);
+        QVERIFY(!assinado);
         QCOMPARE(messages.texts(), QStringList{refusal});
         QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 0);
         QVERIFY(clinic.exam(QStringLiteral("ID_Usuário_Assinatura")).isNull());
@@ -292,6 +336,7 @@ void tst_ExamMediaArea::sign()
         QVERIFY(signedState.isEmpty());
         return;
     }
+    view.trigger(ReportView::Action::Sign);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
     QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 1);
     QCOMPARE(clinic.exam(QStringLiteral("ID_Usuário_Assinatura")).toInt(), clinic.user);
@@ -302,6 +347,10 @@ void tst_ExamMediaArea::sign()
     QCOMPARE(signedState.size(), 1);
     QVERIFY(signedState.first().first().value<ExamChanges>().testFlag(ExamChange::Signature));
 
+    // Only full access withdraws a signature.
+    QCOMPARE(view.button(ReportView::Action::Sign)->isEnabled(), permission == 2);
+    if (permission != 2)
+        return;
     view.trigger(ReportView::Action::Sign);
     QCOMPARE(clinic.exam(QStringLiteral("Assinatura")).toInt(), 0);
     QCOMPARE(clinic.exam(QStringLiteral("ID_Usuário_Assinatura")).toInt(), clinic.user);
