@@ -68,6 +68,28 @@ QStringList ScriptedMessageService::texts() const
     return list;
 }
 
+DeferredMessages::~DeferredMessages()
+{
+    flush();
+}
+
+void DeferredMessages::flush()
+{
+    const QList<Box> boxes = std::exchange(m_boxes, {});
+    for (const Box &box : boxes)
+        Messages::show(box.text, box.title, MessageService::Ok, box.icon);
+}
+
+void DeferredMessages::error(const QString &context, qint64 number, const QString &text)
+{
+    m_boxes.append({Messages::errorText(context, number, text), Messages::defaultTitle(), MessageService::Icon::Critical});
+}
+
+void DeferredMessages::show(const QString &text, const QString &title)
+{
+    m_boxes.append({text, title, MessageService::Icon::Warning});
+}
+
 namespace Messages {
 
 QString defaultTitle()

@@ -74,6 +74,34 @@ private:
     MessageService *m_previous = nullptr;
 };
 
+// Boxes asked for while a transaction holds locks: a box waits for the user,
+// and other workstations would wait on the locks meanwhile. Declared before
+// the transaction scope, it shows its boxes, in order, once it goes, after
+// the transaction ended.
+class DeferredMessages
+{
+public:
+    DeferredMessages() = default;
+    ~DeferredMessages();
+    DeferredMessages(const DeferredMessages &) = delete;
+    DeferredMessages &operator=(const DeferredMessages &) = delete;
+
+    // The standard failure box (Messages::error) and a plain box.
+    void error(const QString &context, qint64 number, const QString &text);
+    void show(const QString &text, const QString &title);
+    bool isEmpty() const { return m_boxes.isEmpty(); }
+    // Shows what was collected now (the transaction ended earlier).
+    void flush();
+
+private:
+    struct Box {
+        QString text;
+        QString title;
+        MessageService::Icon icon;
+    };
+    QList<Box> m_boxes;
+};
+
 // The shapes the program's messages take.
 namespace Messages {
 

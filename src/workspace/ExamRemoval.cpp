@@ -66,6 +66,9 @@ bool ExamRemoval::remove(const QString &number, int userId)
         return false;
 
     QSqlDatabase db = ConnectionHolder::database(m_connection);
+    // Declared before the scope: what goes wrong inside is told once the
+    // transaction ended and holds no lock.
+    DeferredMessages later;
     TransactionScope scope(db);
     if (!scope.begin()) {
         const QSqlError e = scope.lastError();
@@ -85,33 +88,32 @@ bool ExamRemoval::remove(const QString &number, int userId)
         stagesRemoved = false;
     }
     if (!stagesRemoved) {
-        Messages::show(QStringLiteral("Ao remover as etapas deste exame, ocorreu o seguinte erro: ") + QStringLiteral("\n\n")
-                           + QString::number(stages.lastErrorNumber()) + QStringLiteral(" - ") + stages.lastErrorText(),
-                       Messages::defaultTitle());
+        later.show(QStringLiteral("Ao remover as etapas deste exame, ocorreu o seguinte erro: ") + QStringLiteral("\n\n")
+                       + QString::number(stages.lastErrorNumber()) + QStringLiteral(" - ") + stages.lastErrorText(),
+                   Messages::defaultTitle());
     } else {
         ExamResponsible responsible(m_connection);
         const bool found = responsible.load(number);
         if ((found && !responsible.remove(userId)) || (!found && responsible.hasError())) {
-            Messages::show(Messages::failedWhile(QStringLiteral("remover 'Exame_Responsável'"))
-                               + QString::number(responsible.lastErrorNumber()) + QStringLiteral(" - ")
-                               + responsible.lastErrorText(),
-                           Messages::defaultTitle());
+            later.show(Messages::failedWhile(QStringLiteral("remover 'Exame_Responsável'"))
+                           + QString::number(responsible.lastErrorNumber()) + QStringLiteral(" - ") + responsible.lastErrorText(),
+                       Messages::defaultTitle());
         }
     }
 
     Database::Error error;
     if (!ExamCascade::Deleta_Exame_em_Cascata(db, number, QString(), &error)) {
         scope.rollback();
-        Messages::error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number), error.number,
-                        error.text);
+        later.error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number), error.number, error.text);
         return false;
     }
     if (!scope.commit()) {
         const QSqlError e = scope.lastError();
-        Messages::error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number),
-                        e.nativeErrorCode().toLongLong(), e.text());
+        later.error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number), e.nativeErrorCode().toLongLong(),
+                    e.text());
         return false;
     }
+    later.flush();
 
     // The rows are gone for good: now the files.
     for (const QString &file : std::as_const(files)) {

@@ -1,6 +1,7 @@
 #include "app/MessageService.h"
 #include "components/datalibrary/ConnectionHolder.h"
 #include "workspace/ExamRemoval.h"
+#include "LockProbeMessages.h"
 #include "TestDatabases.h"
 #include "WorkspaceFixture.h"
 
@@ -79,12 +80,13 @@ void tst_ExamRemoval::failureKeepsEverything()
     // A statement of the cascade that cannot run.
     QVERIFY2(fixture.exec(QStringLiteral("DROP TABLE ExameImagemDICOM")), qPrintable(fixture.error()));
 
-    ScriptedMessageService messages;
+    LockProbeMessages messages(fixture.sharedDb());
     ExamRemoval removal(connection, folders(fixture));
     QVERIFY(!removal.remove(QStringLiteral("24000001AP"), fixture.userId()));
     QCOMPARE(messages.shown().size(), 1);
     QVERIFY2(messages.lastText().startsWith(QStringLiteral("Ao remover o exame '24000001AP', ocorreu o seguinte erro:\n\n")),
              qPrintable(messages.lastText()));
+    QVERIFY(!messages.shownHoldingLocks());
     // The stages, the responsible and the images are back with the exam, and
     // no file was touched.
     for (const char *table : {"Exame", "Exame_Etapa", "Exame_Responsável", "Exame_Página"})

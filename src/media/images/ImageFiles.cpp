@@ -60,6 +60,15 @@ bool copyReplacing(const QString &source, const QString &target)
     return true;
 }
 
+void Rows::fail(const QString &context, const QSqlError &error)
+{
+    const qint64 number = error.nativeErrorCode().toLongLong();
+    if (context.isEmpty())
+        m_failures.show(QString::number(number) + QStringLiteral(" - ") + error.text(), Messages::defaultTitle());
+    else
+        m_failures.error(context, number, error.text());
+}
+
 bool Rows::run(const QString &sql, const QVariantList &values, const QString &context)
 {
     QSqlQuery query(m_db);
@@ -68,7 +77,7 @@ bool Rows::run(const QString &sql, const QVariantList &values, const QString &co
         query.addBindValue(value);
     if (query.exec())
         return true;
-    showSqlFailure(context, query.lastError());
+    fail(context, query.lastError());
     return false;
 }
 
@@ -79,7 +88,7 @@ QString Rows::text(const QString &sql, const QVariantList &values, bool *ok, con
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        showSqlFailure(context, query.lastError());
+        fail(context, query.lastError());
         *ok = false;
         return {};
     }
@@ -102,7 +111,7 @@ qint64 Rows::insertImage(qint64 pageId, const QString &name, const QString &comm
                            {pageId, name}, &ok, context)
                           .toLongLong();
     if (ok && id <= 0)
-        Messages::error(context, 0, QStringLiteral("ID_Imagem"));
+        fail(context, QSqlError(QString(), QStringLiteral("ID_Imagem"), QSqlError::UnknownError, QStringLiteral("0")));
     return ok ? id : 0;
 }
 
@@ -115,7 +124,7 @@ bool Rows::upsert(const QString &table, const QString &column, qint64 imageId, c
     update.addBindValue(value);
     update.addBindValue(imageId);
     if (!update.exec()) {
-        showSqlFailure(updateContext, update.lastError());
+        fail(updateContext, update.lastError());
         return false;
     }
     if (update.numRowsAffected() > 0)

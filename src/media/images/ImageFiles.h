@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MessageService.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -19,7 +21,9 @@ bool removeFile(const QString &path);
 // leaves the old target whole.
 bool copyReplacing(const QString &source, const QString &target);
 
-// Statements with bound values on one connection.
+// Statements with bound values on one connection. A failure is shown when
+// the Rows goes: declared before the transaction it works in, after that
+// transaction ended, so no box waits while it holds locks.
 class Rows
 {
 public:
@@ -36,7 +40,10 @@ public:
                 const QString &updateContext, const QString &insertContext);
 
 private:
+    void fail(const QString &context, const QSqlError &error);
+
     QSqlDatabase m_db;
+    DeferredMessages m_failures;
 };
 
 } // namespace ImageFiles

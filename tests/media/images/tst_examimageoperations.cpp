@@ -3,6 +3,7 @@
 #include "app/StringTable.h"
 #include "media/images/ExamImageOperations.h"
 #include "ImageClinic.h"
+#include "LockProbeMessages.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -490,13 +491,15 @@ void tst_ExamImageOperations::removeRolledBack()
     const qint64 id = clinic.image(clinic.page(E, -1), E + "001.jpg", true);
     ImageClinic::writeJpeg(clinic.localVideos() + E + "001.avi", Qt::black);
     clinic.exec("DROP TABLE Exame_Imagem_Backup");
-    ScriptedMessageService messages;
+    LockProbeMessages messages(fresh.db());
     ExamImageOperations images(fresh.db(), clinic.context());
 
     const ExamImageOperations::Removal removal = images.removeImages({{0, clinic.tag(id, E + "001.jpg")}});
     QCOMPARE(messages.shown().size(), 2);
     QVERIFY2(messages.lastText().startsWith("Ao remover a imagem do banco de dados, ocorreu o seguinte erro:\n\n"),
              qPrintable(messages.lastText()));
+    // The failure is told once the removal's transaction is gone.
+    QVERIFY(!messages.shownHoldingLocks());
     QVERIFY(removal.cleared.isEmpty());
     QCOMPARE(clinic.imageRows(), 1);
     QCOMPARE(clinic.scalar("SELECT COUNT(*) FROM ApliqueXML WHERE Id_Imagem = ?", {id}).toInt(), 1);
