@@ -261,10 +261,8 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     }
 
     TransactionScope scope(m_db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
     QStringList internetPasswords;
     for (qsizetype i = 0; i < DemoContent::patients().size(); ++i)
         internetPasswords << GeneratedPassword::make(8);
@@ -352,9 +350,8 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
         setError(FileFailed, files.error);
         return false;
     }
-    if (!scope.commit()) {
+    if (!commitTransaction(scope)) {
         files.removeWritten();
-        setError(scope.lastError());
         return false;
     }
 

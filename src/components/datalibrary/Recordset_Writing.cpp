@@ -131,10 +131,8 @@ bool Recordset::update()
     QSqlQuery query(db);
     QSqlQuery reread(db);
     TransactionScope scope(db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
 
     QVariantList newKey;
     bool keyKnown = false;
@@ -215,10 +213,8 @@ bool Recordset::update()
         reread.finish();
     }
 
-    if (!scope.commit()) {
-        setError(scope.lastError());
+    if (!commitTransaction(scope))
         return false;
-    }
 
     QVector<QVariant> row;
     if (adding) {
@@ -304,10 +300,8 @@ bool Recordset::deleteCurrent()
         return false;
     QSqlQuery query(db);   // outlives the scope, as in update()
     TransactionScope scope(db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
     {
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(d->updateTable, keyCondition(d->keyColumns));
         if (!BoundQuery::exec(query, sql, key)) {
@@ -320,10 +314,8 @@ bool Recordset::deleteCurrent()
             return false;
         }
     }
-    if (!scope.commit()) {
-        setError(scope.lastError());
+    if (!commitTransaction(scope))
         return false;
-    }
 
     d->leaveEdit();
     d->rows.remove(row);
