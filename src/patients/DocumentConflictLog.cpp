@@ -19,9 +19,7 @@ bool DocumentConflictLog::add(const Entry &entry)
                               "ID_Paciente_RG, ID_Paciente_CIC, Data, ID_Usuário) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                {entry.patientId, textOrNull(entry.droppedRg), textOrNull(entry.droppedCic), idOrNull(entry.rgHolderId),
                 idOrNull(entry.cicHolderId), entry.when.isValid() ? entry.when : QDateTime::currentDateTime(),
-                entry.userId})) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
-        return false;
-    }
+                entry.userId}))
+        return failWith(q);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "data/Database.h"
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 
 namespace {
 
@@ -78,18 +79,15 @@ bool ExternalPatientSource::findByRecordNumber(const QString &recordNumber, Exte
     *patient = ExternalPatient();
     if (!open())
         return false;
-    QueryRunner q(connectionName());
-    if (!q.run(QStringLiteral("SELECT * FROM ") + tableName() + QStringLiteral(" WHERE Prontuario = ?"),
-               {recordNumber.trimmed()})) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(connectionName(), QStringLiteral("SELECT * FROM ") + tableName() + QStringLiteral(" WHERE Prontuario = ?"),
+                 {recordNumber.trimmed()}, &row))
         return false;
-    }
-    if (q.isEmpty())
-        return false;
+    // The other system's names are matched as its engine folds them, ASCII only.
     for (const QString &field : localFields()) {
-        const QString column = externalColumn(field);
-        if (FieldNames::indexOf(q.columns(), column) >= 0)
-            patient->values.insert(field, q.value(0, column));
+        const int column = FieldNames::indexOf(row, externalColumn(field));
+        if (column >= 0)
+            patient->values.insert(field, row.value(column));
     }
     return true;
 }

@@ -3,6 +3,8 @@
 #include "components/datalibrary/FieldNames.h"
 #include "components/datalibrary/QueryRunner.h"
 
+#include <QSqlRecord>
+
 IntegrationConfig::IntegrationConfig(const QString &connectionName)
     : m_connection(connectionName)
 {
@@ -17,10 +19,8 @@ bool IntegrationConfig::load()
     m_daysAfter = 0;
     QueryRunner q(m_connection);
     if (!q.run(QStringLiteral("SELECT Paciente_Externo_Ativo, Paciente_Externo_Tipo, DICOM_Dias_Antes, DICOM_Dias_Depois "
-                              "FROM IntegracaoInstalacao ORDER BY ID_IntegracaoInstalacao"))) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
-        return false;
-    }
+                              "FROM IntegracaoInstalacao ORDER BY ID_IntegracaoInstalacao")))
+        return failWith(q);
     if (q.isEmpty())
         return true;
     m_enabled = q.value(0, 0).toInt() != 0;
@@ -47,10 +47,8 @@ bool IntegrationConfig::save()
 {
     clearError();
     QueryRunner q(m_connection);
-    if (!q.run(QStringLiteral("SELECT ID_IntegracaoInstalacao FROM IntegracaoInstalacao ORDER BY ID_IntegracaoInstalacao"))) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
-        return false;
-    }
+    if (!q.run(QStringLiteral("SELECT ID_IntegracaoInstalacao FROM IntegracaoInstalacao ORDER BY ID_IntegracaoInstalacao")))
+        return failWith(q);
     const QVariantList values{m_enabled ? 1 : 0, m_type, m_daysBefore, m_daysAfter};
     QueryRunner write(m_connection);
     const bool ok = q.isEmpty()
@@ -60,11 +58,7 @@ bool IntegrationConfig::save()
         : write.run(QStringLiteral("UPDATE IntegracaoInstalacao SET Paciente_Externo_Ativo = ?, Paciente_Externo_Tipo = ?, "
                                    "DICOM_Dias_Antes = ?, DICOM_Dias_Depois = ? WHERE ID_IntegracaoInstalacao = ?"),
                     values + QVariantList{q.value(0, 0)});
-    if (!ok) {
-        setError(write.lastErrorNumber(), write.lastErrorText());
-        return false;
-    }
-    return true;
+    return ok || failWith(write);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,16 +84,14 @@ bool ExternalRefreshSettings::load()
 {
     clearError();
     m_fields.clear();
-    QueryRunner q(m_connection);
-    if (!q.run(QStringLiteral("SELECT ") + flagColumns().join(QStringLiteral(", "))
-               + QStringLiteral(" FROM Padrao_Paciente_Externo ORDER BY Id_Padrao_Paciente_Externo"))) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
-        return false;
-    }
-    if (q.isEmpty())
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT ") + flagColumns().join(QStringLiteral(", "))
+                     + QStringLiteral(" FROM Padrao_Paciente_Externo ORDER BY Id_Padrao_Paciente_Externo"),
+                 {}, &row))
         return false;
     for (const QString &column : flagColumns()) {
-        if (q.value(0, column).toInt() != 0)
+        if (row.value(column).toInt() != 0)
             m_fields.insert(column);
     }
     return true;

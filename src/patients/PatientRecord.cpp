@@ -10,6 +10,7 @@
 #include "data/Soundex.h"
 
 #include <QRegularExpression>
+#include <QSqlRecord>
 
 namespace {
 
@@ -107,18 +108,15 @@ bool PatientRecord::loadByCic(const QString &cic)
 bool PatientRecord::loadWhere(const QString &condition, const QVariant &key)
 {
     clear();
-    QueryRunner q(m_connection);
-    if (!q.run(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM Paciente WHERE ") + condition
-                   + QStringLiteral(" ORDER BY ID_Paciente"),
-               {key})) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM Paciente WHERE ") + condition
+                     + QStringLiteral(" ORDER BY ID_Paciente"),
+                 {key}, &row))
         return false;
-    }
-    if (q.isEmpty())
-        return false;
-    m_id = q.value(0, QStringLiteral("ID_Paciente")).toInt();
+    m_id = row.value(QStringLiteral("ID_Paciente")).toInt();
     for (const QString &field : fieldNames())
-        setValue(field, q.value(0, field));
+        setValue(field, row.value(field));
     return true;
 }
 
@@ -245,10 +243,8 @@ bool PatientRecord::checkDocuments(const QString &connection)
         QueryRunner q(connection);
         if (!q.run(QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE ") + dialect.folded(column)
                        + QStringLiteral(" = ? AND ID_Paciente <> ? ORDER BY ID_Paciente"),
-                   {SqlDialect::foldText(value), m_id})) {
-            setError(q.lastErrorNumber(), q.lastErrorText());
-            return false;
-        }
+                   {SqlDialect::foldText(value), m_id}))
+            return failWith(q);
         if (!q.isEmpty()) {
             m_holderId = q.value(0, 0).toInt();
             m_errorField = column;
@@ -291,10 +287,8 @@ bool PatientRecord::insert(int userId)
         return false;
     }
     TransactionScope scope(db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
     const int previousId = m_id;
     m_id = 0;
     if (!checkDocuments(m_connection)) {
@@ -319,8 +313,7 @@ bool PatientRecord::insert(int userId)
         m_id = previousId;
         return false;
     }
-    if (!scope.commit()) {
-        setError(scope.lastError());
+    if (!commitTransaction(scope)) {
         m_id = previousId;
         return false;
     }
@@ -343,10 +336,8 @@ bool PatientRecord::update(int userId)
         return false;
     }
     TransactionScope scope(db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
     if (!checkDocuments(m_connection))
         return false;
     QStringList columns = fieldNames();
@@ -360,17 +351,11 @@ bool PatientRecord::update(int userId)
         sets << column + QStringLiteral(" = ?");
     QueryRunner q(m_connection);
     if (!q.run(QStringLiteral("UPDATE Paciente SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID_Paciente = ?"),
-               values)) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
-        return false;
-    }
+               values))
+        return failWith(q);
     if (q.numRowsAffected() == 0) {
         setError(-3, QStringLiteral("O paciente %1 não foi localizado.").arg(m_id));
         return false;
     }
-    if (!scope.commit()) {
-        setError(scope.lastError());
-        return false;
-    }
-    return true;
+    return commitTransaction(scope);
 }

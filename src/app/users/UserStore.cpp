@@ -123,10 +123,8 @@ int UserStore::add(const NewUser &user, const QString &password)
     }
 
     TransactionScope scope(m_db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return 0;
-    }
     const std::optional<UserRecord> existing = lookup(login, nullptr);
     if (hasError())
         return 0;
@@ -143,10 +141,8 @@ int UserStore::add(const NewUser &user, const QString &password)
         setError(q.lastErrorNumber(), q.lastErrorText());
         return 0;
     }
-    if (!scope.commit()) {
-        setError(scope.lastError());
+    if (!commitTransaction(scope))
         return 0;
-    }
     return q.lastInsertId().toInt();
 }
 
@@ -170,10 +166,8 @@ bool UserStore::setPassword(const QString &login, const QString &password)
         return false;
     }
     QueryRunner q(m_db.connectionName());
-    if (!q.run(QStringLiteral("UPDATE Usuário SET Senha = ? WHERE ID_Usuário = ?"), {hash, user->id})) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
-        return false;
-    }
+    if (!q.run(QStringLiteral("UPDATE Usuário SET Senha = ? WHERE ID_Usuário = ?"), {hash, user->id}))
+        return failWith(q);
     return true;
 }
 
@@ -184,10 +178,8 @@ bool UserStore::addToProfile(int userId, const QString &profile)
     QueryRunner q(m_db.connectionName());
     if (!q.run(QStringLiteral("SELECT Id_Perfil FROM Perfil WHERE ") + dialect.folded(QStringLiteral("Perfil"))
                    + QStringLiteral(" = ? ORDER BY Id_Perfil"),
-               {SqlDialect::foldText(profile.trimmed())})) {
-        setError(q.lastErrorNumber(), q.lastErrorText());
-        return false;
-    }
+               {SqlDialect::foldText(profile.trimmed())}))
+        return failWith(q);
     if (q.isEmpty()) {
         setError(UnknownProfile, QStringLiteral("Não foi localizado o perfil '%1'.").arg(profile.trimmed()));
         return false;
@@ -195,15 +187,11 @@ bool UserStore::addToProfile(int userId, const QString &profile)
     const int profileId = q.value(0, 0).toInt();
     QueryRunner link(m_db.connectionName());
     if (!link.run(QStringLiteral("SELECT COUNT(*) FROM Usuario_Perfil WHERE ID_Usuario = ? AND ID_Perfil = ?"),
-                  {userId, profileId})) {
-        setError(link.lastErrorNumber(), link.lastErrorText());
-        return false;
-    }
+                  {userId, profileId}))
+        return failWith(link);
     if (link.scalar(0).toInt() > 0)
         return true;
-    if (!link.run(QStringLiteral("INSERT INTO Usuario_Perfil (ID_Usuario, ID_Perfil) VALUES (?, ?)"), {userId, profileId})) {
-        setError(link.lastErrorNumber(), link.lastErrorText());
-        return false;
-    }
+    if (!link.run(QStringLiteral("INSERT INTO Usuario_Perfil (ID_Usuario, ID_Perfil) VALUES (?, ?)"), {userId, profileId}))
+        return failWith(link);
     return true;
 }

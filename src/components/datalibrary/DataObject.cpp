@@ -1,5 +1,10 @@
 #include "components/datalibrary/DataObject.h"
 
+#include "components/datalibrary/QueryRunner.h"
+#include "components/datalibrary/TransactionScope.h"
+
+#include <QSqlRecord>
+
 void DataObject::clearError()
 {
     m_errorNumber = 0;
@@ -22,4 +27,37 @@ void DataObject::setError(const QSqlError &error)
     if (text.isEmpty())
         text = QStringLiteral("Erro desconhecido no banco de dados.");
     setError(ok ? number : -1, text);
+}
+
+bool DataObject::failWith(const DataObject &source)
+{
+    setError(source.lastErrorNumber(), source.lastErrorText());
+    return false;
+}
+
+bool DataObject::readRow(const QString &connection, const QString &sql, const QVariantList &binds, QSqlRecord *row)
+{
+    QueryRunner runner(connection);
+    if (!runner.run(sql, binds))
+        return failWith(runner);
+    if (runner.isEmpty())
+        return false;
+    *row = runner.rows().first();
+    return true;
+}
+
+bool DataObject::beginTransaction(TransactionScope &scope)
+{
+    if (scope.begin())
+        return true;
+    setError(scope.lastError());
+    return false;
+}
+
+bool DataObject::commitTransaction(TransactionScope &scope)
+{
+    if (scope.commit())
+        return true;
+    setError(scope.lastError());
+    return false;
 }

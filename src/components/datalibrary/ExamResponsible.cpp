@@ -2,6 +2,8 @@
 
 #include "components/datalibrary/QueryRunner.h"
 
+#include <QSqlRecord>
+
 ExamResponsible::ExamResponsible(const QString &connectionName)
     : m_connection(connectionName)
 {
@@ -13,20 +15,17 @@ bool ExamResponsible::load(const QString &number)
     m_id = 0;
     m_number.clear();
     m_responsible = m_assistant = m_trainee = QVariant();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("SELECT ID_Exame_Responsável, ID_Responsável, ID_Assistente, ID_Estagiário "
-                                   "FROM Exame_Responsável WHERE Número_Exame = ? ORDER BY ID_Exame_Responsável"),
-                    {number})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT ID_Exame_Responsável, ID_Responsável, ID_Assistente, ID_Estagiário "
+                                "FROM Exame_Responsável WHERE Número_Exame = ? ORDER BY ID_Exame_Responsável"),
+                 {number}, &row))
         return false;
-    }
-    if (runner.isEmpty())
-        return false;
-    m_id = runner.value(0, 0).toInt();
+    m_id = row.value(QStringLiteral("ID_Exame_Responsável")).toInt();
     m_number = number;
-    m_responsible = runner.value(0, 1);
-    m_assistant = runner.value(0, 2);
-    m_trainee = runner.value(0, 3);
+    m_responsible = row.value(QStringLiteral("ID_Responsável"));
+    m_assistant = row.value(QStringLiteral("ID_Assistente"));
+    m_trainee = row.value(QStringLiteral("ID_Estagiário"));
     return true;
 }
 
@@ -42,10 +41,8 @@ bool ExamResponsible::remove(int userId)
     // Every row of the number: a second row would otherwise surface under a
     // later exam with the same number.
     QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("DELETE FROM Exame_Responsável WHERE Número_Exame = ?"), {m_number})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+    if (!runner.run(QStringLiteral("DELETE FROM Exame_Responsável WHERE Número_Exame = ?"), {m_number}))
+        return failWith(runner);
     m_id = 0;
     return true;
 }

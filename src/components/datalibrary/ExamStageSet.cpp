@@ -52,10 +52,8 @@ bool ExamStageSet::hasStages(const QString &number)
 {
     clearError();
     QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa WHERE Número_Exame = ?"), {number})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+    if (!runner.run(QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa WHERE Número_Exame = ?"), {number}))
+        return failWith(runner);
     return runner.scalar(0).toLongLong() > 0;
 }
 
@@ -68,22 +66,16 @@ bool ExamStageSet::addStages(const QString &number, int examType, int userId)
         return false;
     }
     TransactionScope scope(db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
     QueryRunner runner(m_connection);
-    auto fail = [&] {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    };
     // Writing to the exam's row first makes a second workstation doing the
     // same wait here until this one has finished, so the check below sees
     // its stages.
     if (!runner.run(QStringLiteral("UPDATE Exame SET Número_Exame = Número_Exame WHERE Número_Exame = ?"), {number}))
-        return fail();
+        return failWith(runner);
     if (!runner.run(QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa WHERE Número_Exame = ?"), {number}))
-        return fail();
+        return failWith(runner);
     if (runner.scalar(0).toLongLong() > 0) {
         setError(-1, QStringLiteral("O exame '%1' já tem etapas.").arg(number));
         return false;
@@ -97,7 +89,7 @@ bool ExamStageSet::addStages(const QString &number, int examType, int userId)
                                    "ORDER BY Etapa_Grupo.ID_Etapa_Grupo, Etapa_Configuração.Ordem, "
                                    "Etapa_Configuração.ID_Etapa_Configuração"),
                     {examType}))
-        return fail();
+        return failWith(runner);
     struct Config
     {
         QVariant id, name, kind;
@@ -114,13 +106,9 @@ bool ExamStageSet::addStages(const QString &number, int examType, int userId)
         const Config &c = configs.at(order);
         const QString title = c.name.toString();
         if (!runner.run(insert, {number, c.id, c.kind, order, title, titleDocument(title), emptyDocument(), userId, now}))
-            return fail();
+            return failWith(runner);
     }
-    if (!scope.commit()) {
-        setError(scope.lastError());
-        return false;
-    }
-    return true;
+    return commitTransaction(scope);
 }
 
 bool ExamStageSet::load(const QString &number)
@@ -131,10 +119,8 @@ bool ExamStageSet::load(const QString &number)
     QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("SELECT ID_Exame_Etapa, ID_Etapa_Configuração, ID_Etapa_Tipo, Ordem, Título, Pronto "
                                    "FROM Exame_Etapa WHERE Número_Exame = ? ORDER BY Ordem, ID_Exame_Etapa"),
-                    {number})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {number}))
+        return failWith(runner);
     for (int r = 0; r < runner.rowCount(); ++r) {
         Stage s;
         s.id = runner.value(r, 0).toInt();
@@ -166,10 +152,8 @@ bool ExamStageSet::remove(int userId)
         return false;
     }
     TransactionScope scope(db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
     QueryRunner runner(m_connection);
     const QString stagesOfExam = QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Número_Exame = ?");
     const QStringList statements{
@@ -179,15 +163,11 @@ bool ExamStageSet::remove(int userId)
         QStringLiteral("DELETE FROM Exame_Etapa WHERE Número_Exame = ?"),
     };
     for (const QString &sql : statements) {
-        if (!runner.run(sql, {m_number})) {
-            setError(runner.lastErrorNumber(), runner.lastErrorText());
-            return false;
-        }
+        if (!runner.run(sql, {m_number}))
+            return failWith(runner);
     }
-    if (!scope.commit()) {
-        setError(scope.lastError());
+    if (!commitTransaction(scope))
         return false;
-    }
     m_stages.clear();
     return true;
 }

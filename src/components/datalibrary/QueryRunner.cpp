@@ -73,10 +73,8 @@ bool QueryRunner::run(const QString &sql, const QVariantList &bindValues)
     // abort the whole transaction; under a savepoint it undoes only itself,
     // as on SQLite.
     TransactionScope guard(db);
-    if (Database::isServer(db) && TransactionScope::inTransaction(db) && !guard.begin()) {
-        setError(guard.lastError());
+    if (Database::isServer(db) && TransactionScope::inTransaction(db) && !beginTransaction(guard))
         return false;
-    }
     if (!BoundQuery::exec(query, sql, bindValues)) {
         setError(query.lastError());
         guard.rollback();

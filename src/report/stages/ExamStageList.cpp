@@ -6,6 +6,8 @@
 #include "report/stages/StageRecords.h"
 #include "report/stages/StageRules.h"
 
+#include <QSqlRecord>
+
 StageExam::StageExam(const QString &connectionName)
     : m_connection(connectionName)
 {
@@ -14,27 +16,24 @@ StageExam::StageExam(const QString &connectionName)
 bool StageExam::load(const QString &examNumber)
 {
     clearError();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("SELECT Exame.Tipo_Exame, Exame.Número_Exame, Exame.ID_Paciente, Convênio.Id_Convênio, "
-                                   "Exame.Data_Exame, Exame.Assinatura, Exame.ID_Convenio_Plano"
-                                   " FROM Exame LEFT OUTER JOIN"
-                                   " Convênio ON Exame.Convênio = Convênio.Convênio"
-                                   " WHERE Exame.Número_Exame = ?"),
-                    {examNumber})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT Exame.Tipo_Exame, Exame.Número_Exame, Exame.ID_Paciente, Convênio.Id_Convênio, "
+                                "Exame.Data_Exame, Exame.Assinatura, Exame.ID_Convenio_Plano"
+                                " FROM Exame LEFT OUTER JOIN"
+                                " Convênio ON Exame.Convênio = Convênio.Convênio"
+                                " WHERE Exame.Número_Exame = ?"),
+                 {examNumber}, &row))
         return false;
-    }
-    if (runner.isEmpty())
-        return false;
-    examType = runner.value(0, 0).toInt();
-    number = runner.value(0, 1).toString();
-    patientId = runner.value(0, 2).toInt();
-    healthPlanId = runner.value(0, 3).toInt();
-    const QVariant date = runner.value(0, 4);
+    examType = row.value(QStringLiteral("Tipo_Exame")).toInt();
+    number = row.value(QStringLiteral("Número_Exame")).toString();
+    patientId = row.value(QStringLiteral("ID_Paciente")).toInt();
+    healthPlanId = row.value(QStringLiteral("Id_Convênio")).toInt();
+    const QVariant date = row.value(QStringLiteral("Data_Exame"));
     this->date = date.isNull() ? QDate::currentDate() : date.toDate();
-    const QVariant signature = runner.value(0, 5);
+    const QVariant signature = row.value(QStringLiteral("Assinatura"));
     isSigned = !signature.isNull() && signature.toInt() != 0;
-    healthPlanPlanId = runner.value(0, 6).toInt();
+    healthPlanPlanId = row.value(QStringLiteral("ID_Convenio_Plano")).toInt();
     return true;
 }
 
@@ -77,10 +76,8 @@ bool ExamStageList::load(const QString &examNumber)
                                    "FROM Exame_Etapa LEFT OUTER JOIN Etapa_Configuração "
                                    "ON Exame_Etapa.ID_Etapa_Configuração = Etapa_Configuração.ID_Etapa_Configuração "
                                    "WHERE Exame_Etapa.Número_Exame = ? ORDER BY Exame_Etapa.Ordem, Exame_Etapa.ID_Exame_Etapa"),
-                    {examNumber})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {examNumber}))
+        return failWith(runner);
     // Positions are read as 0, 1, 2, ...: the list ends at the first gap.
     int expected = 0;
     for (int r = 0; r < runner.rowCount(); ++r) {

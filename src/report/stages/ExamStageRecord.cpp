@@ -2,6 +2,8 @@
 
 #include "components/datalibrary/QueryRunner.h"
 
+#include <QSqlRecord>
+
 namespace {
 
 const QString kSelect = QStringLiteral(
@@ -42,29 +44,26 @@ bool ExamStageRecord::loadById(int stageId)
 bool ExamStageRecord::loadWhere(const QString &condition, const QVariantList &binds)
 {
     clear();
-    QueryRunner runner(m_connection);
-    if (!runner.run(kSelect + condition, binds)) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(m_connection, kSelect + condition, binds, &row))
         return false;
-    }
-    if (runner.isEmpty())
-        return false;
-    m_id = runner.value(0, 0).toInt();
-    m_examNumber = runner.value(0, 1).toString();
-    m_configurationId = runner.value(0, 2).toInt();
-    m_kind = runner.value(0, 3).toInt();
-    m_order = runner.value(0, 4).toInt();
-    m_name = runner.value(0, 5).isNull() ? runner.value(0, 12).toString() : runner.value(0, 5).toString();
-    m_ready = runner.value(0, 6).toInt() != 0;
-    m_print = runner.value(0, 7).toInt() != 0;
-    m_readyUserId = runner.value(0, 8).toInt();
-    m_readyDate = runner.value(0, 9).toDateTime();
-    m_changeUserId = runner.value(0, 10).toInt();
-    m_changeDate = runner.value(0, 11).toDateTime();
-    m_title = runner.value(0, 12).toString();
-    m_titleRtf = runner.value(0, 13).toString();
-    m_text = runner.value(0, 14).toString();
-    m_textRtf = runner.value(0, 15).toString();
+    m_id = row.value(QStringLiteral("ID_Exame_Etapa")).toInt();
+    m_examNumber = row.value(QStringLiteral("Número_Exame")).toString();
+    m_configurationId = row.value(QStringLiteral("ID_Etapa_Configuração")).toInt();
+    m_kind = row.value(QStringLiteral("ID_Etapa_Tipo")).toInt();
+    m_order = row.value(QStringLiteral("Ordem")).toInt();
+    m_title = row.value(QStringLiteral("Título")).toString();
+    const QVariant name = row.value(QStringLiteral("Etapa"));
+    m_name = name.isNull() ? m_title : name.toString();
+    m_ready = row.value(QStringLiteral("Pronto")).toInt() != 0;
+    m_print = row.value(QStringLiteral("Imprimir")).toInt() != 0;
+    m_readyUserId = row.value(QStringLiteral("ID_Usuário_Pronto")).toInt();
+    m_readyDate = row.value(QStringLiteral("Data_Pronto")).toDateTime();
+    m_changeUserId = row.value(QStringLiteral("ID_Usuário_Alteração")).toInt();
+    m_changeDate = row.value(QStringLiteral("Data_Alteração")).toDateTime();
+    m_titleRtf = row.value(QStringLiteral("Título_RTF")).toString();
+    m_text = row.value(QStringLiteral("Descritivo")).toString();
+    m_textRtf = row.value(QStringLiteral("Descritivo_RTF")).toString();
     return true;
 }
 
@@ -96,10 +95,8 @@ bool ExamStageRecord::save(int userId)
     QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("UPDATE Exame_Etapa SET Título = ?, Título_RTF = ?, Descritivo = ?, Descritivo_RTF = ?, "
                                    "Imprimir = ?, ID_Usuário_Alteração = ?, Data_Alteração = ? WHERE ID_Exame_Etapa = ?"),
-                    {m_title, m_titleRtf, m_text, m_textRtf, m_print ? 1 : 0, userId, when, m_id})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {m_title, m_titleRtf, m_text, m_textRtf, m_print ? 1 : 0, userId, when, m_id}))
+        return failWith(runner);
     if (runner.numRowsAffected() == 0) {
         setError(-1, QStringLiteral("A etapa não foi localizada. Provavelmente ela foi removida por outro usuário."));
         return false;
@@ -120,10 +117,8 @@ bool ExamStageRecord::setReady(bool ready, int userId)
     QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("UPDATE Exame_Etapa SET Pronto = ?, ID_Usuário_Pronto = ?, Data_Pronto = ? "
                                    "WHERE ID_Exame_Etapa = ?"),
-                    {ready ? 1 : 0, userId, when, m_id})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {ready ? 1 : 0, userId, when, m_id}))
+        return failWith(runner);
     if (runner.numRowsAffected() == 0) {
         setError(-1, QStringLiteral("A etapa não foi localizada. Provavelmente ela foi removida por outro usuário."));
         return false;

@@ -18,10 +18,8 @@ bool ReportTextAssembly::Gerar_Texto(const QString &examNumber, QTextDocument *t
     ExamStageRecord stage(m_connection);
     for (int order = 0;; ++order) {
         if (!stage.loadByPosition(examNumber, order)) {
-            if (stage.hasError()) {
-                setError(stage.lastErrorNumber(), stage.lastErrorText());
-                return false;
-            }
+            if (stage.hasError())
+                return failWith(stage);
             break;
         }
         if (!stage.print() || stage.text().isEmpty())

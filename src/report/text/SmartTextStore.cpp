@@ -5,6 +5,7 @@
 #include "components/datalibrary/TransactionScope.h"
 
 #include <QDateTime>
+#include <QSqlRecord>
 
 namespace {
 
@@ -33,10 +34,8 @@ bool SmartTextStore::list(int clinicId, int examType, QList<SmartText> *out)
     if (!runner.run(QStringLiteral("SELECT ID_Texto_Inteligente, Nome FROM Texto_Inteligente "
                                    "WHERE ID_Clinica = ? AND ID_Exame_Tipo = ? AND Removido = 0 "
                                    "ORDER BY Nome, ID_Texto_Inteligente"),
-                    {clinicId, examType})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {clinicId, examType}))
+        return failWith(runner);
     for (int r = 0; r < runner.rowCount(); ++r) {
         SmartText text;
         text.number = runner.value(r, 0).toInt();
@@ -52,26 +51,22 @@ bool SmartTextStore::load(int number, SmartText *out)
 {
     clearError();
     *out = SmartText();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("SELECT Nome, ID_Clinica, ID_Exame_Tipo FROM Texto_Inteligente "
-                                   "WHERE ID_Texto_Inteligente = ? AND Removido = 0"),
-                    {number})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
-    if (runner.isEmpty())
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT Nome, ID_Clinica, ID_Exame_Tipo FROM Texto_Inteligente "
+                                "WHERE ID_Texto_Inteligente = ? AND Removido = 0"),
+                 {number}, &row))
         return false;
     out->number = number;
-    out->name = runner.value(0, 0).toString();
-    out->clinicId = runner.value(0, 1).toInt();
-    out->examType = runner.value(0, 2).toInt();
+    out->name = row.value(QStringLiteral("Nome")).toString();
+    out->clinicId = row.value(QStringLiteral("ID_Clinica")).toInt();
+    out->examType = row.value(QStringLiteral("ID_Exame_Tipo")).toInt();
+    QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("SELECT Texto, Seguinte, Negrito, Italico, Sublinhado, Fonte, Tamanho, Cor "
                                    "FROM Texto_Inteligente_Opcao WHERE ID_Texto_Inteligente = ? "
                                    "ORDER BY Ordem, ID_Texto_Inteligente_Opcao"),
-                    {number})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {number}))
+        return failWith(runner);
     for (int r = 0; r < runner.rowCount(); ++r) {
         Phrase p;
         p.text = runner.value(r, 0).toString();
@@ -94,22 +89,16 @@ bool SmartTextStore::save(SmartText *text, int userId)
     clearError();
     QSqlDatabase db = ConnectionHolder::database(m_connection);
     TransactionScope scope(db);
-    if (!scope.begin()) {
-        setError(scope.lastError());
+    if (!beginTransaction(scope))
         return false;
-    }
     QueryRunner runner(m_connection);
-    auto fail = [&] {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    };
     const QDateTime now = QDateTime::currentDateTime();
     int number = text->number;
     if (number == 0) {
         if (!runner.run(QStringLiteral("INSERT INTO Texto_Inteligente (Nome, ID_Clinica, ID_Exame_Tipo, ID_Usuário, "
                                        "Data_Alteração, Removido) VALUES (?, ?, ?, ?, ?, 0)"),
                         {text->name, text->clinicId, text->examType, userId, now}))
-            return fail();
+            return failWith(runner);
         number = runner.lastInsertId().toInt();
         if (number <= 0 || number > MaxNumber) {
             setError(-1, QStringLiteral("Não há mais números livres para textos inteligentes (o limite é %1).").arg(MaxNumber));
@@ -119,13 +108,13 @@ bool SmartTextStore::save(SmartText *text, int userId)
         if (!runner.run(QStringLiteral("UPDATE Texto_Inteligente SET Nome = ?, ID_Usuário = ?, Data_Alteração = ? "
                                        "WHERE ID_Texto_Inteligente = ? AND Removido = 0"),
                         {text->name, userId, now, number}))
-            return fail();
+            return failWith(runner);
         if (runner.numRowsAffected() == 0) {
             setError(-1, QStringLiteral("O texto inteligente @%1 não foi localizado.").arg(number, 3, 10, QLatin1Char('0')));
             return false;
         }
         if (!runner.run(QStringLiteral("DELETE FROM Texto_Inteligente_Opcao WHERE ID_Texto_Inteligente = ?"), {number}))
-            return fail();
+            return failWith(runner);
     }
     for (int i = 0; i < text->phrases.size(); ++i) {
         const Phrase &p = text->phrases.at(i);
@@ -134,12 +123,10 @@ bool SmartTextStore::save(SmartText *text, int userId)
                         {number, i, p.text, p.followUp, p.bold ? 1 : 0, p.italic ? 1 : 0, p.underline ? 1 : 0,
                          textOrNull(p.font), p.size > 0 ? QVariant(p.size) : QVariant(QMetaType(QMetaType::Double)),
                          colorValue(p.color)}))
-            return fail();
+            return failWith(runner);
     }
-    if (!scope.commit()) {
-        setError(scope.lastError());
+    if (!commitTransaction(scope))
         return false;
-    }
     text->number = number;
     return true;
 }
@@ -150,10 +137,8 @@ bool SmartTextStore::remove(int number, int userId)
     QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("UPDATE Texto_Inteligente SET Removido = 1, ID_Usuário = ?, Data_Alteração = ? "
                                    "WHERE ID_Texto_Inteligente = ?"),
-                    {userId, QDateTime::currentDateTime(), number})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {userId, QDateTime::currentDateTime(), number}))
+        return failWith(runner);
     if (runner.numRowsAffected() == 0) {
         setError(-1, QStringLiteral("O texto inteligente @%1 não foi localizado.").arg(number, 3, 10, QLatin1Char('0')));
         return false;

@@ -2,6 +2,8 @@
 
 #include "components/datalibrary/QueryRunner.h"
 
+#include <QSqlRecord>
+
 namespace StageExtraFields {
 
 QStringList columns()
@@ -31,19 +33,15 @@ bool StageStageExtraFieldsRecord::load(int stageConfigurationId)
 {
     clearError();
     m_shown.clear();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("SELECT Bloco, CellBlock, Fragmento, Lâmina, FrascoQTDE FROM Etapa_Campos_Especiais "
-                                   "WHERE ID_Etapa_Configuração = ?"),
-                    {stageConfigurationId})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT Bloco, CellBlock, Fragmento, Lâmina, FrascoQTDE FROM Etapa_Campos_Especiais "
+                                "WHERE ID_Etapa_Configuração = ?"),
+                 {stageConfigurationId}, &row))
         return false;
-    }
-    if (runner.isEmpty())
-        return false;
-    const QStringList columns = StageExtraFields::columns();
-    for (int i = 0; i < columns.size(); ++i)
-        if (runner.value(0, i).toInt() != 0)
-            m_shown << columns.at(i);
+    for (const QString &column : StageExtraFields::columns())
+        if (row.value(column).toInt() != 0)
+            m_shown << column;
     return true;
 }
 
@@ -56,18 +54,14 @@ bool ExamStageExtraFields::load(const QString &examNumber)
 {
     clearError();
     m_values.clear();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("SELECT Bloco, CellBlock, Fragmento, Lâmina, FrascoQTDE FROM Exame WHERE Número_Exame = ?"),
-                    {examNumber})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT Bloco, CellBlock, Fragmento, Lâmina, FrascoQTDE FROM Exame WHERE Número_Exame = ?"),
+                 {examNumber}, &row))
         return false;
-    }
-    if (runner.isEmpty())
-        return false;
-    const QStringList columns = StageExtraFields::columns();
-    for (int i = 0; i < columns.size(); ++i) {
-        const QVariant v = runner.value(0, i);
-        m_values.insert(columns.at(i), v.isNull() ? QString() : v.toString());
+    for (const QString &column : StageExtraFields::columns()) {
+        const QVariant v = row.value(column);
+        m_values.insert(column, v.isNull() ? QString() : v.toString());
     }
     return true;
 }
@@ -98,10 +92,8 @@ bool ExamStageExtraFields::write(const QString &examNumber, const QMap<QString, 
     binds << examNumber;
     QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("UPDATE Exame SET %1 WHERE Número_Exame = ?").arg(assignments.join(QStringLiteral(", "))),
-                    binds)) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    binds))
+        return failWith(runner);
     if (runner.numRowsAffected() == 0) {
         setError(-1, QStringLiteral("O exame '%1' não foi localizado.").arg(examNumber));
         return false;

@@ -34,10 +34,8 @@ bool TemplateLibrary::fill(const Query &query)
     // Both engines order as the folded titles compare, so "Ácido" sorts with "a".
     sql += QStringLiteral(" ORDER BY %1, Modelo.Título, Modelo.ID_Modelo").arg(dialect.folded(QStringLiteral("Modelo.Título")));
     QueryRunner runner(m_connection);
-    if (!runner.run(sql, binds)) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+    if (!runner.run(sql, binds))
+        return failWith(runner);
     for (int r = 0; r < runner.rowCount(); ++r)
         m_entries << Entry{runner.value(r, 0).toInt(), runner.value(r, 1).toString()};
     return true;

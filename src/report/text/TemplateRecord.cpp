@@ -5,6 +5,7 @@
 #include "data/Database.h"
 
 #include <QDateTime>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -45,25 +46,22 @@ bool TemplateRecord::loadWhere(const QString &condition, const QVariantList &bin
 {
     clearError();
     clear();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("SELECT ID_Modelo, Título, ID_Etapa_Configuração, Modelo_Tipo, Código, Modelo, Modelo_RTF, "
-                                   "Procedimento, Procedimento_RTF FROM Modelo WHERE ")
-                        + condition,
-                    binds)) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
+    QSqlRecord row;
+    if (!readRow(m_connection,
+                 QStringLiteral("SELECT ID_Modelo, Título, ID_Etapa_Configuração, Modelo_Tipo, Código, Modelo, Modelo_RTF, "
+                                "Procedimento, Procedimento_RTF FROM Modelo WHERE ")
+                     + condition,
+                 binds, &row))
         return false;
-    }
-    if (runner.isEmpty())
-        return false;
-    m_id = runner.value(0, 0).toInt();
-    title = runner.value(0, 1).toString();
-    stageConfigurationId = runner.value(0, 2).toInt();
-    kind = runner.value(0, 3).toInt();
-    code = runner.value(0, 4).toString();
-    text = runner.value(0, 5).toString();
-    textRtf = runner.value(0, 6).toString();
-    auxiliary = runner.value(0, 7).toString();
-    auxiliaryRtf = runner.value(0, 8).toString();
+    m_id = row.value(QStringLiteral("ID_Modelo")).toInt();
+    title = row.value(QStringLiteral("Título")).toString();
+    stageConfigurationId = row.value(QStringLiteral("ID_Etapa_Configuração")).toInt();
+    kind = row.value(QStringLiteral("Modelo_Tipo")).toInt();
+    code = row.value(QStringLiteral("Código")).toString();
+    text = row.value(QStringLiteral("Modelo")).toString();
+    textRtf = row.value(QStringLiteral("Modelo_RTF")).toString();
+    auxiliary = row.value(QStringLiteral("Procedimento")).toString();
+    auxiliaryRtf = row.value(QStringLiteral("Procedimento_RTF")).toString();
     return true;
 }
 
@@ -86,10 +84,8 @@ bool TemplateRecord::titleUsed(int stageConfigurationId, const QString &title, i
     QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("SELECT COUNT(*) FROM Modelo WHERE ID_Etapa_Configuração = ? AND %1 = ? AND ID_Modelo <> ?")
                         .arg(dialect.folded(QStringLiteral("Título"))),
-                    {stageConfigurationId, SqlDialect::foldText(title.trimmed()), exceptId})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                    {stageConfigurationId, SqlDialect::foldText(title.trimmed()), exceptId}))
+        return failWith(runner);
     return runner.scalar(0).toLongLong() > 0;
 }
 
@@ -117,10 +113,8 @@ bool TemplateRecord::insert(int userId)
                                    "Procedimento, Procedimento_RTF, ID_Usuário_Alteração, Data_Alteração) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {title.trimmed(), stageConfigurationId, kind, noCode, orEmpty(text), textRtf, orEmpty(auxiliary), auxiliaryRtf, userId,
-                     QDateTime::currentDateTime()})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                     QDateTime::currentDateTime()}))
+        return failWith(runner);
     m_id = runner.lastInsertId().toInt();
     if (m_id <= 0) {
         setError(-1, QStringLiteral("O banco de dados não informou o número do novo modelo."));
@@ -142,10 +136,8 @@ bool TemplateRecord::update(int userId)
                                    "Modelo = ?, Modelo_RTF = ?, Procedimento = ?, Procedimento_RTF = ?, "
                                    "ID_Usuário_Alteração = ?, Data_Alteração = ? WHERE ID_Modelo = ?"),
                     {title.trimmed(), stageConfigurationId, kind, noCode, orEmpty(text), textRtf, orEmpty(auxiliary), auxiliaryRtf, userId,
-                     QDateTime::currentDateTime(), m_id})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+                     QDateTime::currentDateTime(), m_id}))
+        return failWith(runner);
     if (runner.numRowsAffected() == 0) {
         setError(-1, QStringLiteral("O modelo não foi localizado. Provavelmente ele foi removido por outro usuário."));
         return false;
@@ -163,10 +155,8 @@ bool TemplateRecord::remove(int userId)
         return false;
     }
     QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("DELETE FROM Modelo WHERE ID_Modelo = ?"), {m_id})) {
-        setError(runner.lastErrorNumber(), runner.lastErrorText());
-        return false;
-    }
+    if (!runner.run(QStringLiteral("DELETE FROM Modelo WHERE ID_Modelo = ?"), {m_id}))
+        return failWith(runner);
     clear();
     return true;
 }

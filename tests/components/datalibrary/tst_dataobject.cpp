@@ -1,13 +1,21 @@
 #include "components/datalibrary/DataObject.h"
+#include "components/datalibrary/TransactionScope.h"
 
+#include "TestDatabases.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 namespace {
-// Opens the protected setters to the test.
+// Opens the protected helpers to the test.
 class Probe : public DataObject
 {
 public:
+    using DataObject::beginTransaction;
     using DataObject::clearError;
+    using DataObject::commitTransaction;
+    using DataObject::readRow;
     using DataObject::setError;
 };
 } // namespace
@@ -55,6 +63,80 @@ private Q_SLOTS:
         p.setError(7, QStringLiteral("sete"));
         QCOMPARE(p.lastErrorNumber(), 7);
         QCOMPARE(p.lastErrorText(), QStringLiteral("sete"));
+    }
+
+    // The columns come back in another order than the reads ask for them, so
+    // a read by position would swap code and title.
+    void readRow_data()
+    {
+        TestDatabases::addEngineColumn();
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("failed");
+        for (const QString &e : TestDatabases::engines()) {
+            QTest::newRow(qPrintable(e + ": by name")) << e << QStringLiteral("SELECT Código, Título FROM Modelo WHERE ID_Modelo = ?")
+                                                       << true << false;
+            QTest::newRow(qPrintable(e + ": no row")) << e << QStringLiteral("SELECT Código, Título FROM Modelo WHERE ID_Modelo <> ?")
+                                                      << false << false;
+            QTest::newRow(qPrintable(e + ": failing statement")) << e << QStringLiteral("SELECT Código, Título FROM Sem_Tabela WHERE ID = ?")
+                                                                 << false << true;
+        }
+    }
+    void readRow()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, sql);
+        QFETCH(bool, found);
+        QFETCH(bool, failed);
+        VL_FRESH_DB(fresh, engine);
+        QSqlQuery ddl(fresh.db());
+        QVERIFY(ddl.exec(QStringLiteral("CREATE TABLE Modelo (ID_Modelo INTEGER PRIMARY KEY, Título VARCHAR(60), Código VARCHAR(10))")));
+        QVERIFY(TestDatabases::exec(fresh.db(), QStringLiteral("INSERT INTO Modelo (ID_Modelo, Título, Código) VALUES (?, ?, ?)"),
+                                    {7, QStringLiteral("Colo uterino"), QStringLiteral("CU")}));
+        Probe p;
+        QSqlRecord row;
+        QCOMPARE(p.readRow(fresh.db().connectionName(), sql, {7}, &row), found);
+        QCOMPARE(p.hasError(), failed);
+        QCOMPARE(p.lastErrorNumber() != 0, failed);
+        if (found) {
+            QCOMPARE(row.value(QStringLiteral("Título")).toString(), QStringLiteral("Colo uterino"));
+            QCOMPARE(row.value(QStringLiteral("Código")).toString(), QStringLiteral("CU"));
+        } else {
+            QVERIFY(row.isEmpty());
+        }
+    }
+
+    void transaction_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void transaction()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        QSqlQuery ddl(fresh.db());
+        QVERIFY(ddl.exec(QStringLiteral("CREATE TABLE Modelo (ID_Modelo INTEGER PRIMARY KEY)")));
+        Probe p;
+        {
+            TransactionScope scope(fresh.db());
+            QVERIFY(p.beginTransaction(scope));
+            QVERIFY(TestDatabases::exec(fresh.db(), QStringLiteral("INSERT INTO Modelo (ID_Modelo) VALUES (1)")));
+            QVERIFY(p.commitTransaction(scope));
+        }
+        QVERIFY(!p.hasError());
+        QCOMPARE(TestDatabases::scalar(fresh.db(), QStringLiteral("SELECT COUNT(*) FROM Modelo")).toInt(), 1);
+
+        // A connection of the same engine that was never opened cannot begin.
+        const QString closedName = fresh.db().connectionName() + QStringLiteral("_closed");
+        {
+            const QSqlDatabase closed = QSqlDatabase::cloneDatabase(fresh.db(), closedName);
+            TransactionScope scope(closed);
+            QVERIFY(!p.beginTransaction(scope));
+            QVERIFY(p.hasError());
+            QCOMPARE(p.lastErrorText(), scope.lastError().text().trimmed());
+        }
+        QSqlDatabase::removeDatabase(closedName);
     }
 };
 
