@@ -196,10 +196,10 @@ private Q_SLOTS:
     void missingTemplateFile()
     {
         PrintJob job;
-        job.setPageLayout(QString(), 3);
+        job.setPageLayout(QString(), 9);   // no layout 9 is shipped
         QString error;
         QVERIFY(!job.loadTemplate(m_reports, m_reports, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_reports + QStringLiteral("3.lau'")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_reports + QStringLiteral("9.lau'")), qPrintable(error));
         for (const QString &task : {QStringLiteral("- gerar pdf"), QStringLiteral("- imprimir"), QStringLiteral("- previsualização da impressão")})
             QVERIFY(error.contains(task));
     }
