@@ -259,15 +259,25 @@ bool ExamPrinting::setLogoOption(bool descriptive, bool on)
 std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, int page, int tableKind, bool abbreviatePatient,
                                                     QString *printer)
 {
-    const QString examTable = ExamStatus::examTable(tableKind);
+    // The header names what the exam row holds as codes: the exam type, the
+    // system, the category, the origin and the patient's parents.
     QSqlQuery exam(m_db);
-    exam.prepare(QStringLiteral("SELECT E.*, T.Título AS Tipo_Exame_Título FROM ") + examTable
-                 + QStringLiteral(" E LEFT JOIN Exame_Tipo T ON E.Tipo_Exame = T.Código_Tipo WHERE E.Número_Exame = ?"));
+    exam.prepare(QStringLiteral("SELECT E.*, Exame_Tipo.Exame_Tipo AS Tipo_Exame_Nome, Sistema.Sistema AS Sistema, "
+                                "Categoria.Nome AS Categoria_Nome, Procedência.Nome AS Procedência_Nome, "
+                                "Exame_Tipo.Título AS Tipo_Exame_Título, Paciente.MaeNome, Paciente.PaiNome FROM ")
+                 + ExamStatus::examTable(tableKind)
+                 + QStringLiteral(" E LEFT JOIN Paciente ON E.ID_Paciente = Paciente.ID_Paciente "
+                                  "LEFT JOIN Categoria ON E.Categoria = Categoria.Categoria_Código "
+                                  "LEFT JOIN Procedência ON E.Procedência = Procedência.Procedência_Código "
+                                  "LEFT JOIN Sistema ON E.ID_Sistema = Sistema.Id_Sistema "
+                                  "LEFT JOIN Exame_Tipo ON E.Tipo_Exame = Exame_Tipo.Código_Tipo "
+                                  "WHERE E.Número_Exame = ?"));
     exam.addBindValue(examNumber);
     if (!exam.exec()) {
         showSqlError(Messages::failedWhile(QStringLiteral("ler o exame '") + examNumber + QStringLiteral("'")), exam.lastError());
         return nullptr;
     }
+    // A code held by two rows of a registry joins twice: the first row counts.
     if (!exam.next())
         return nullptr;
     const QSqlRecord e = exam.record();
