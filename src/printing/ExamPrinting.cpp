@@ -4,6 +4,7 @@
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/StringTable.h"
+#include "printing/ExamPrintKind.h"
 #include "printing/signing/ExamSigning.h"
 #include "printing/signing/ExamStatus.h"
 
@@ -356,6 +357,16 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
             job->addHeaderLayoutRow(row, job->headerField(field));
         }
     }
+
+    // The stage-title format chosen in the report tab.
+    ExamPrintKind titles(m_db);
+    if (!titles.load(examNumber, tableKind)) {
+        showSqlError(Messages::failedWhile(QStringLiteral("ler a forma de imprimir o título das etapas do exame '") + examNumber
+                                           + QStringLiteral("'")),
+                     titles.lastError());
+        return nullptr;
+    }
+    job->setStageTitles(PrintJob::stageTitlesOf(titles.kind()));
 
     // Stage texts, from their RTF, in print order.
     QSqlQuery stages(m_db);

@@ -105,10 +105,23 @@ void PrintJob::addStageDocument(const QString &title, const QTextDocument &docum
     m_stages.push_back({title, std::unique_ptr<QTextDocument>(document.clone())});
 }
 
+PrintJob::StageTitles PrintJob::stageTitlesOf(int storedKind)
+{
+    switch (storedKind) {
+    case int(StageTitles::OwnLine):
+        return StageTitles::OwnLine;
+    case int(StageTitles::None):
+        return StageTitles::None;
+    default:
+        return StageTitles::OnTextLine;
+    }
+}
+
 std::unique_ptr<QTextDocument> PrintJob::descriptiveText() const
 {
     auto out = std::make_unique<QTextDocument>();
     QTextCursor c(out.get());
+    const StageTitles titles = m_options.printStageTitles ? m_stageTitles : StageTitles::None;
     bool first = true;
     for (const Stage &s : m_stages) {
         if (!hasText(*s.document))
@@ -116,7 +129,8 @@ std::unique_ptr<QTextDocument> PrintJob::descriptiveText() const
         if (!first)
             c.insertBlock();
         first = false;
-        if (m_options.printStageTitles && !s.title.isEmpty()) {
+        const bool titled = titles != StageTitles::None && !s.title.trimmed().isEmpty();
+        if (titled && titles == StageTitles::OwnLine) {
             QTextCharFormat f;
             f.setFontFamilies({QStringLiteral("Arial")});
             f.setFontPointSize(11);
@@ -128,7 +142,21 @@ std::unique_ptr<QTextDocument> PrintJob::descriptiveText() const
             c.insertText(s.title, f);
             c.insertBlock(QTextBlockFormat(), QTextCharFormat());
         }
+        const int start = c.position();
         c.insertFragment(QTextDocumentFragment(s.document.get()));
+        if (titled && titles == StageTitles::OnTextLine) {
+            // The title opens the stage's first line of text, in that line's
+            // font made bold.
+            QTextBlock b = out->findBlock(start);
+            while (b.isValid() && b.position() < c.position() && b.text().trimmed().isEmpty())
+                b = b.next();
+            QTextCursor at(out.get());
+            at.setPosition(b.isValid() && b.position() < c.position() ? b.position() : start);
+            QTextCharFormat f = at.charFormat();
+            f.setFontWeight(QFont::Bold);
+            const QString title = s.title.trimmed();
+            at.insertText(title + (title.endsWith(QLatin1Char(':')) ? QStringLiteral(" ") : QStringLiteral(": ")), f);
+        }
     }
     return out;
 }

@@ -271,6 +271,48 @@ private Q_SLOTS:
         QVERIFY(messages.shown().isEmpty());
     }
 
+    // The stage-title format chosen in the report tab reaches the printed
+    // text; without a choice stored the title opens the text's line, as the
+    // tab shows it.
+    void stageTitleFormat_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("stored");   // -1: no record
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("titled");
+        const QString onLine = QStringLiteral("^ *Microscopia: Mucosa gástrica");
+        const QString ownLine = QStringLiteral("^ *Microscopia *\\n+ *Mucosa gástrica");
+        const QString alone = QStringLiteral("^ *Mucosa gástrica");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::addRow("%s:no choice stored", qPrintable(engine)) << engine << -1 << onLine << true;
+            QTest::addRow("%s:title on the text line", qPrintable(engine)) << engine << 0 << onLine << true;
+            QTest::addRow("%s:title on its own line", qPrintable(engine)) << engine << 1 << ownLine << true;
+            QTest::addRow("%s:no title", qPrintable(engine)) << engine << 2 << alone << false;
+        }
+    }
+    void stageTitleFormat()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, stored);
+        QFETCH(QString, pattern);
+        QFETCH(bool, titled);
+        if (!haveTool(QStringLiteral("pdftotext")))
+            QSKIP("pdftotext (poppler-utils) is needed");
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        if (stored >= 0)
+            QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Exame_Descritivo_Impressão_Tipo (Número_Exame, Descritivo_Impressão_Tipo) VALUES (?, ?)"),
+                                 {Exam, stored}));
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+        QCOMPARE(printing.Exame_Imprimir(Exam, 3, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
+        const QString text = pdfText(m_context.folders.pdf + Exam + QStringLiteral("_03.pdf"));
+        QVERIFY2(text.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("Microscopia")), titled);
+    }
+
     // The signature picture is printed only on a signed report, the signer's
     // own when another physician signed.
     void signaturePicture_data()

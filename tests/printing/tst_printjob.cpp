@@ -16,6 +16,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -255,6 +257,57 @@ private Q_SLOTS:
         QVERIFY(!without.contains(QStringLiteral("Página")));
         QVERIFY(!without.contains(QStringLiteral("Macroscopia")));
         QVERIFY(without.contains(QStringLiteral("tecido pardo")));
+    }
+
+    // The stage-title format of the exam: the title opens the stage's first
+    // line of text in bold, stands on a line of its own, or is left out; the
+    // clinic's option not to print titles leaves every title out.
+    void stageTitles_data()
+    {
+        QTest::addColumn<int>("storedKind");
+        QTest::addColumn<bool>("clinicPrintsTitles");
+        QTest::addColumn<QString>("expected");
+        const QString onLine = QStringLiteral("Macroscopia: Fragmento de tecido pardo.\nConclusão: Glândulas atípicas.");
+        const QString ownLine = QStringLiteral("Macroscopia\nFragmento de tecido pardo.\nConclusão:\nGlândulas atípicas.");
+        const QString none = QStringLiteral("Fragmento de tecido pardo.\nGlândulas atípicas.");
+        QTest::newRow("on the text line") << 0 << true << onLine;
+        QTest::newRow("on a line of its own") << 1 << true << ownLine;
+        QTest::newRow("no title") << 2 << true << none;
+        QTest::newRow("a kind the tab does not offer") << 7 << true << onLine;
+        QTest::newRow("clinic prints no titles") << 1 << false << none;
+    }
+    void stageTitles()
+    {
+        QFETCH(int, storedKind);
+        QFETCH(bool, clinicPrintsTitles);
+        QFETCH(QString, expected);
+        PrintJob job;
+        ReportOptions options;
+        options.printStageTitles = clinicPrintsTitles;
+        job.setOptions(options);
+        job.setStageTitles(PrintJob::stageTitlesOf(storedKind));
+        QVERIFY(job.addStageText(QStringLiteral("Macroscopia"),
+                                 QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Fragmento de tecido pardo.}")));
+        QVERIFY(job.addStageText(QStringLiteral("Vazia"), RtfDocuments::emptyReport()));
+        // A stage whose text begins with a blank line: the title goes to its first words.
+        QVERIFY(job.addStageText(QStringLiteral("Conclusão:"),
+                                 QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\par \\i Gl\\'e2ndulas at\\'edpicas.\\i0}")));
+        const std::unique_ptr<QTextDocument> text = job.descriptiveText();
+        QString plain = text->toPlainText();
+        plain.remove(QRegularExpression(QStringLiteral("^\\n+|(?<=\\n)\\n+")));   // blank lines are the stages' own
+        QCOMPARE(plain, expected);
+        if (job.stageTitles() != PrintJob::StageTitles::OnTextLine || !clinicPrintsTitles)
+            return;
+        // Only the title is bold; the words after it keep their own format.
+        for (const QString &words : {QStringLiteral("Fragmento"), QStringLiteral("Glândulas")}) {
+            const QTextCursor at = text->find(words);
+            QVERIFY(!at.isNull());
+            QTextCursor title(at.block());
+            title.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            QCOMPARE(title.charFormat().fontWeight(), int(QFont::Bold));
+            QCOMPARE(at.charFormat().fontWeight(), int(QFont::Normal));
+        }
+        QVERIFY(text->find(QStringLiteral("Glândulas")).charFormat().fontItalic());
     }
 
     void imagePagePdf_data()
