@@ -1,5 +1,6 @@
 #include "printing/ExamPrinting.h"
 
+#include "app/BasVellumar.h"
 #include "app/ConfigReader.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
@@ -59,6 +60,19 @@ bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String("..")
            && name != QLatin1String(".");
+}
+
+// The thumbnail tag whose PATH names a stored image, compared in upper case
+// as the strip matches its thumbnails.
+QString tagOf(const QStringList &tags, const QString &stored)
+{
+    for (const QString &tag : tags) {
+        const QString path = BasVellumar::ImageTagField(tag, QStringLiteral("PATH"));
+        const QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+        if (!name.isEmpty() && name.toUpper() == stored.trimmed().toUpper())
+            return tag;
+    }
+    return {};
 }
 
 } // namespace
@@ -397,12 +411,13 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
                      pageQuery.lastError());
         return nullptr;
     }
+    const QStringList tags = m_stripTags ? m_stripTags() : QStringList();
     int layout = -1;
     while (pageQuery.next()) {
         layout = pageQuery.value(0).toInt();
         const QString stored = pageQuery.value(2).toString();
         if (isPlainName(stored))
-            job->addImage({pageQuery.value(1).toString(), m_context.folders.images + stored, {}});
+            job->addImage({pageQuery.value(1).toString(), m_context.folders.images + stored, PrintJob::cropFromTag(tagOf(tags, stored))});
     }
     if (layout < 0) {
         Messages::show(QStringLiteral("Este exame não tem página."), Messages::attentionTitle());

@@ -1,5 +1,6 @@
 #include "printing/PrintJob.h"
 
+#include "app/BasVellumar.h"
 #include "app/SettingsStore.h"
 #include "components/text/RtfReader.h"
 
@@ -353,6 +354,21 @@ void PrintJob::addHeaderLayoutRow(const QSqlRecord &layoutRow, const QString &va
 {
     const bool patient = layoutRow.value(QStringLiteral("FieldName")).toString().compare(QStringLiteral("PACIENTE"), Qt::CaseInsensitive) == 0;
     m_headerObjects.append(headerLayoutObjects(layoutRow, patient && m_abbreviate ? abbreviatedName(value) : value));
+}
+
+QRectF PrintJob::cropFromTag(const QString &tag)
+{
+    int values[4] = {};
+    const char *keys[4] = {"CORTEL", "CORTET", "CORTEW", "CORTEH"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = BasVellumar::ImageTagField(tag, QLatin1String(keys[i])).trimmed().toInt(&ok);
+        if (!ok || values[i] < 0)
+            return {};
+    }
+    if (values[2] == 0 || values[3] == 0)
+        return {};
+    return QRectF(values[0], values[1], values[2], values[3]);
 }
 
 QString PrintJob::abbreviatedName(const QString &name)

@@ -135,6 +135,9 @@ public:
     static QString choosePrinter(const QString &configured, const QStringList &installed, const QString &defaultPrinter);
     bool configurePrinter(QPrinter *printer, const QString &printerName, QString *error) const;
 
+    // The crop a thumbnail tag holds (CORTEL, CORTET, CORTEW, CORTEH, in
+    // picture pixels); empty for "0|0|0|0", a missing or a malformed one.
+    static QRectF cropFromTag(const QString &tag);
     static QString abbreviatedName(const QString &name);
     static QString codingText(const QString &morphology, const QString &topography);
     static QString responsibleBlockRtf(const QString &name, const QString &crm);

@@ -313,6 +313,48 @@ private Q_SLOTS:
         QCOMPARE(text.contains(QStringLiteral("Microscopia")), titled);
     }
 
+    // The crop each thumbnail tag of the strip holds cuts its picture on the
+    // printed page; a picture without a tag, or with "0|0|0|0", prints whole.
+    void stripCropsReachThePage_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void stripCropsReachThePage()
+    {
+        QFETCH(QString, engine);
+        if (!haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdfimages (poppler-utils) is needed");
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+        // The strip names its files by their full path, in any case.
+        printing.setStripTags([this] {
+            return QStringList{m_context.folders.images + Exam.toLower() + QStringLiteral("003.JPG,7,False,False,40|40|100|80,"),
+                               m_context.folders.images + Exam + QStringLiteral("002.jpg,8,False,False,0|0|0|0,"),
+                               m_context.folders.images + Exam + QStringLiteral("001.jpg,6,True,False,10|10|60|60,")};
+        });
+
+        std::unique_ptr<PrintJob> job = printing.preparePage(Exam, 2, 0, false);
+        QVERIFY(job);
+        QCOMPARE(job->images().at(0).crop, QRectF(40, 40, 100, 80));
+        QCOMPARE(job->images().at(1).crop, QRectF());
+
+        QCOMPARE(printing.Exame_Imprimir(Exam, 2, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
+        QStringList sizes;
+        const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_context.folders.pdf + Exam + QStringLiteral("_02.pdf")})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                      .mid(2);
+        for (const QString &line : lines) {
+            const QStringList cols = line.simplified().split(QLatin1Char(' '));
+            sizes << cols.value(3) + QLatin1Char('x') + cols.value(4);
+        }
+        QCOMPARE(sizes, (QStringList{QStringLiteral("100x80"), QStringLiteral("320x240")}));
+    }
+
     // The signature picture is printed only on a signed report, the signer's
     // own when another physician signed.
     void signaturePicture_data()

@@ -310,6 +310,57 @@ private Q_SLOTS:
         QVERIFY(text->find(QStringLiteral("Glândulas")).charFormat().fontItalic());
     }
 
+    void cropFromTag_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QRectF>("crop");
+        const QString head = QStringLiteral("/img/24000123AP001.jpg,12,False,False,");
+        QTest::newRow("crop") << head + QStringLiteral("40|30|200|100,") << QRectF(40, 30, 200, 100);
+        QTest::newRow("no crop") << head + QStringLiteral("0|0|0|0,") << QRectF();
+        QTest::newRow("no width") << head + QStringLiteral("40|30|0|100,") << QRectF();
+        QTest::newRow("three parts") << head + QStringLiteral("40|30|200,") << QRectF();
+        QTest::newRow("not a number") << head + QStringLiteral("40|x|200|100,") << QRectF();
+        QTest::newRow("negative") << head + QStringLiteral("-40|30|200|100,") << QRectF();
+        QTest::newRow("tag without a crop field") << QStringLiteral("/img/24000123AP001.jpg,12") << QRectF();
+        QTest::newRow("no tag") << QString() << QRectF();
+    }
+    void cropFromTag()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QRectF, crop);
+        QCOMPARE(PrintJob::cropFromTag(tag), crop);
+    }
+
+    // Only the cropped part of a picture goes into the PDF; a crop that
+    // misses the picture prints it whole.
+    void croppedPictures_data()
+    {
+        QTest::addColumn<QRectF>("crop");
+        QTest::addColumn<QSize>("printed");
+        QTest::newRow("inside") << QRectF(100, 50, 120, 90) << QSize(120, 90);
+        QTest::newRow("past the edge") << QRectF(300, 200, 200, 200) << QSize(100, 100);
+        QTest::newRow("outside the picture") << QRectF(500, 500, 50, 50) << QSize(400, 300);
+        QTest::newRow("none") << QRectF() << QSize(400, 300);
+    }
+    void croppedPictures()
+    {
+        QFETCH(QRectF, crop);
+        QFETCH(QSize, printed);
+        if (!haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdfimages (poppler-utils) is needed");
+        PrintJob job;
+        job.setPageLayout(QString(), 1);
+        job.addImage({QStringLiteral("Recorte"), picture(QStringLiteral("recorte.jpg"), QSize(400, 300), Qt::darkCyan), crop});
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        const QString pdf = m_dir.filePath(QStringLiteral("recorte.pdf"));
+        QVERIFY2(job.exportPdf(pdf, &error), qPrintable(error));
+        const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(lines.size(), 1);
+        const QStringList cols = lines.first().simplified().split(QLatin1Char(' '));
+        QCOMPARE(QSize(cols.value(3).toInt(), cols.value(4).toInt()), printed);
+    }
+
     void imagePagePdf_data()
     {
         QTest::addColumn<int>("layout");
