@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <filesystem>
+#include <system_error>
+
 const QString PdfDigitalSignature::AskText =
     QStringLiteral("Por favor, digite a senha da assinatura digital e clique em 'OK'.\n"
                    "Clicando em 'Cancelar' o exame continuará assinado porém sem a assinatura digital.");
@@ -19,11 +22,6 @@ void wipe(QString &s)
 {
     s.fill(QLatin1Char('\0'));
     s.clear();
-}
-
-QString fileErrorTail(const QFile &f)
-{
-    return QStringLiteral("\r\n\r\n") + QString::number(int(f.error())) + QStringLiteral(" - ") + f.errorString();
 }
 
 } // namespace
@@ -149,27 +147,15 @@ bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const Digit
         return false;
     }
 
-    // The signed copy takes the original's place.
-    const QString temporary = timedName(pdfPath, m_clock().toString(QStringLiteral("hhmmss_remover")));
-    QFile original(pdfPath);
-    if (!original.rename(temporary)) {
-        m_error = Messages::failedWhile(QStringLiteral("renomear '") + pdfPath + QStringLiteral("' para '") + temporary
-                  + QStringLiteral("'")) + fileErrorTail(original);
+    // The signed copy takes the original's place in one rename, so the page
+    // PDF is never missing: a failure leaves the unsigned one.
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::path(signedPath.toStdU16String()), std::filesystem::path(pdfPath.toStdU16String()), renamed);
+    if (renamed) {
+        m_error = Messages::failedWhile(QStringLiteral("renomear '") + signedPath + QStringLiteral("' para '") + pdfPath + QStringLiteral("'"))
+                  + QStringLiteral("\r\n\r\n") + QString::number(renamed.value()) + QStringLiteral(" - ")
+                  + QString::fromLocal8Bit(renamed.message());
         QFile::remove(signedPath);
-        return false;
-    }
-    QFile signedFile(signedPath);
-    if (!signedFile.rename(pdfPath)) {
-        m_error = Messages::failedWhile(QStringLiteral("renomear '") + signedPath + QStringLiteral("' para '") + pdfPath
-                  + QStringLiteral("'")) + fileErrorTail(signedFile);
-        QFile::rename(temporary, pdfPath);
-        QFile::remove(signedPath);
-        return false;
-    }
-    QFile old(temporary);
-    if (!old.remove()) {
-        m_error = Messages::failedWhile(QStringLiteral("remover o arquivo '") + temporary + QStringLiteral("'"))
-                  + fileErrorTail(old);
         return false;
     }
     return true;

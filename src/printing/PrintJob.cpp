@@ -4,11 +4,13 @@
 #include "app/SettingsStore.h"
 #include "components/text/RtfReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QSqlRecord>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -273,16 +275,28 @@ bool PrintJob::render(QPagedPaintDevice *device, QString *error)
 
 bool PrintJob::exportPdf(const QString &path, QString *error)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Vellumar"));
-    writer.setTitle(m_examNumber);
-    if (!render(&writer, error)) {
-        return false;
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Vellumar"));
+        writer.setTitle(m_examNumber);
+        if (!render(&writer, error))
+            return false;
     }
-    if (!QFile::exists(path)) {
+    // Written whole under a temporary name beside the target, then renamed
+    // into place: a failed or killed run leaves the previous PDF as it was,
+    // never a truncated one. A short write counts as a failure.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        // A short write (a full disk) sets no error of its own.
         if (error)
-            *error = QStringLiteral("Não foi possível gravar '%1'.").arg(path);
+            *error = QStringLiteral("Não foi possível gravar '%1': %2")
+                         .arg(path, file.error() == QFileDevice::NoError ? QStringLiteral("o arquivo não foi gravado por inteiro.")
+                                                                         : file.errorString());
+        file.cancelWriting();
         return false;
     }
     return true;

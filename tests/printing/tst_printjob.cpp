@@ -4,6 +4,7 @@
 #include "printing/PrintPreview.h"
 #include "PrintingTestTools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QApplication>
@@ -20,6 +21,39 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Regular files this process writes stop growing at a size, as on a full
+// disk, while the object lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);   // a failed write instead of the end of the process
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_set = false;
+};
+
+} // namespace
 
 class tst_PrintJob : public QObject
 {
@@ -359,6 +393,42 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         const QStringList cols = lines.first().simplified().split(QLatin1Char(' '));
         QCOMPARE(QSize(cols.value(3).toInt(), cols.value(4).toInt()), printed);
+    }
+
+    // A PDF whose writing fails leaves the previous one whole and no
+    // temporary file beside it.
+    void failedWriteKeepsThePreviousPdf()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("falha"));
+        QVERIFY(QDir().mkpath(folder));
+        QImage noise(900, 700, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * 31 + y * 17) % 253, (x * y) % 241));
+        QVERIFY(noise.save(folder + QStringLiteral("/ruido.png")));
+        PrintJob job;
+        job.setPageLayout(QString(), 1);
+        job.setExamNumber(QStringLiteral("24000125AP"));
+        job.addImage({QStringLiteral("Ruído"), folder + QStringLiteral("/ruido.png"), {}});
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        const QString pdf = folder + QStringLiteral("/24000125AP_01.pdf");
+        QVERIFY2(job.exportPdf(pdf, &error), qPrintable(error));
+        QFile previous(pdf);
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        const QByteArray before = previous.readAll();
+        previous.close();
+
+        job.setDiagnosis(QStringLiteral("Revisado."));
+        {
+            FileSizeLimit limit(rlim_t(before.size() / 2));
+            QVERIFY(limit.isSet());
+            QVERIFY(!job.exportPdf(pdf, &error));
+        }
+        QCOMPARE(error, QStringLiteral("Não foi possível gravar '") + pdf + QStringLiteral("': o arquivo não foi gravado por inteiro."));
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("24000125AP_01.pdf"), QStringLiteral("ruido.png")}));
     }
 
     void imagePagePdf_data()
