@@ -166,7 +166,7 @@ void ExamPrinting::showResult(Result result, const QString &examNumber)
 
 void ExamPrinting::setDigitalSignature(PdfDigitalSignature::PasswordPrompt prompt)
 {
-    m_pdfSigning = std::make_unique<ExamPdfSigning>(m_db, ExamPdfSigning::sessionHolder(), std::move(prompt));
+    m_pdfSigning = std::make_unique<ExamPdfSigning>(m_db, ExamPdfSigning::sessionHolder(), std::move(prompt), m_context.folders.signatures);
 }
 
 ReportOptions ExamPrinting::Configura_Layout_Printer(bool *ok)
