@@ -5,7 +5,6 @@
 #include "printing/Pkcs11Key.h"
 
 #include <QDir>
-
 #include <QFile>
 #include <QRegularExpression>
 
