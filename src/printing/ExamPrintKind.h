@@ -11,8 +11,9 @@ class ExamPrintKind
 public:
     explicit ExamPrintKind(const QSqlDatabase &db);
 
-    // False when the read failed (lastError()); found() tells whether the exam has a record.
-    bool load(const QString &examNumber);
+    // False when the read failed (lastError()); found() tells whether the exam
+    // has a record. Table kind 0 is the working table, 1 its archive.
+    bool load(const QString &examNumber, int tableKind = 0);
     bool found() const { return m_found; }
 
     int kind() const { return m_kind; }
@@ -25,6 +26,7 @@ public:
 private:
     QSqlDatabase m_db;
     QString m_exam;
+    QString m_table;
     bool m_found = false;
     int m_kind = 0;
     QSqlError m_error;

@@ -1,9 +1,11 @@
 #include "printing/ExamPrinting.h"
 
+#include "app/BasVellumar.h"
 #include "app/ConfigReader.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/StringTable.h"
+#include "printing/ExamPrintKind.h"
 #include "printing/signing/ExamSigning.h"
 #include "printing/signing/ExamStatus.h"
 
@@ -58,6 +60,19 @@ bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String("..")
            && name != QLatin1String(".");
+}
+
+// The thumbnail tag whose PATH names a stored image, compared in upper case
+// as the strip matches its thumbnails.
+QString tagOf(const QStringList &tags, const QString &stored)
+{
+    for (const QString &tag : tags) {
+        const QString path = BasVellumar::ImageTagField(tag, QStringLiteral("PATH"));
+        const QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+        if (!name.isEmpty() && name.toUpper() == stored.trimmed().toUpper())
+            return tag;
+    }
+    return {};
 }
 
 } // namespace
@@ -151,7 +166,7 @@ void ExamPrinting::showResult(Result result, const QString &examNumber)
 
 void ExamPrinting::setDigitalSignature(PdfDigitalSignature::PasswordPrompt prompt)
 {
-    m_pdfSigning = std::make_unique<ExamPdfSigning>(m_db, ExamPdfSigning::sessionHolder(), std::move(prompt));
+    m_pdfSigning = std::make_unique<ExamPdfSigning>(m_db, ExamPdfSigning::sessionHolder(), std::move(prompt), m_context.folders.signatures);
 }
 
 ReportOptions ExamPrinting::Configura_Layout_Printer(bool *ok)
@@ -259,15 +274,25 @@ bool ExamPrinting::setLogoOption(bool descriptive, bool on)
 std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, int page, int tableKind, bool abbreviatePatient,
                                                     QString *printer)
 {
-    const QString examTable = ExamStatus::examTable(tableKind);
+    // The header names what the exam row holds as codes: the exam type, the
+    // system, the category, the origin and the patient's parents.
     QSqlQuery exam(m_db);
-    exam.prepare(QStringLiteral("SELECT E.*, T.Título AS Tipo_Exame_Título FROM ") + examTable
-                 + QStringLiteral(" E LEFT JOIN Exame_Tipo T ON E.Tipo_Exame = T.Código_Tipo WHERE E.Número_Exame = ?"));
+    exam.prepare(QStringLiteral("SELECT E.*, Exame_Tipo.Exame_Tipo AS Tipo_Exame_Nome, Sistema.Sistema AS Sistema, "
+                                "Categoria.Nome AS Categoria_Nome, Procedência.Nome AS Procedência_Nome, "
+                                "Exame_Tipo.Título AS Tipo_Exame_Título, Paciente.MaeNome, Paciente.PaiNome FROM ")
+                 + ExamStatus::examTable(tableKind)
+                 + QStringLiteral(" E LEFT JOIN Paciente ON E.ID_Paciente = Paciente.ID_Paciente "
+                                  "LEFT JOIN Categoria ON E.Categoria = Categoria.Categoria_Código "
+                                  "LEFT JOIN Procedência ON E.Procedência = Procedência.Procedência_Código "
+                                  "LEFT JOIN Sistema ON E.ID_Sistema = Sistema.Id_Sistema "
+                                  "LEFT JOIN Exame_Tipo ON E.Tipo_Exame = Exame_Tipo.Código_Tipo "
+                                  "WHERE E.Número_Exame = ?"));
     exam.addBindValue(examNumber);
     if (!exam.exec()) {
         showSqlError(Messages::failedWhile(QStringLiteral("ler o exame '") + examNumber + QStringLiteral("'")), exam.lastError());
         return nullptr;
     }
+    // A code held by two rows of a registry joins twice: the first row counts.
     if (!exam.next())
         return nullptr;
     const QSqlRecord e = exam.record();
@@ -347,6 +372,16 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
         }
     }
 
+    // The stage-title format chosen in the report tab.
+    ExamPrintKind titles(m_db);
+    if (!titles.load(examNumber, tableKind)) {
+        showSqlError(Messages::failedWhile(QStringLiteral("ler a forma de imprimir o título das etapas do exame '") + examNumber
+                                           + QStringLiteral("'")),
+                     titles.lastError());
+        return nullptr;
+    }
+    job->setStageTitles(PrintJob::stageTitlesOf(titles.kind()));
+
     // Stage texts, from their RTF, in print order.
     QSqlQuery stages(m_db);
     stages.prepare(QStringLiteral("SELECT Título, Descritivo_RTF, Descritivo FROM ") + ExamStatus::tableOf(QStringLiteral("Exame_Etapa"), tableKind)
@@ -376,12 +411,13 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
                      pageQuery.lastError());
         return nullptr;
     }
+    const QStringList tags = m_stripTags ? m_stripTags() : QStringList();
     int layout = -1;
     while (pageQuery.next()) {
         layout = pageQuery.value(0).toInt();
         const QString stored = pageQuery.value(2).toString();
         if (isPlainName(stored))
-            job->addImage({pageQuery.value(1).toString(), m_context.folders.images + stored, {}});
+            job->addImage({pageQuery.value(1).toString(), m_context.folders.images + stored, PrintJob::cropFromTag(tagOf(tags, stored))});
     }
     if (layout < 0) {
         Messages::show(QStringLiteral("Este exame não tem página."), Messages::attentionTitle());

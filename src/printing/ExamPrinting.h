@@ -46,6 +46,10 @@ public:
     // for the session (dropped at log-off). A failed signature does not
     // change the run's result.
     void setDigitalSignature(PdfDigitalSignature::PasswordPrompt prompt);
+    // The image strip's thumbnail tags: each page image prints cut to the
+    // crop (CORTE) of the tag whose PATH names its stored file. Unset, or
+    // without a matching tag, pictures print whole.
+    void setStripTags(std::function<QStringList()> tags) { m_stripTags = std::move(tags); }
 
     // Page 0: every page. 0 on success, NoPages, PageBeyondLast, or PageFailed
     // when any page of the run failed (after showing why).
@@ -95,6 +99,7 @@ private:
     Context m_context;
     std::unique_ptr<ExamStatus> m_status;
     std::function<bool(PrintJob &)> m_preview;
+    std::function<QStringList()> m_stripTags;
     std::unique_ptr<class ExamPdfSigning> m_pdfSigning;
     bool m_pdfLogo = false;   // the clinic prints the logo on every PDF page
     QSqlRecord m_printSettings;

@@ -2,9 +2,14 @@
 
 #include "app/MessageService.h"
 #include "printing/PdfSigner.h"
+#include "printing/Pkcs11Key.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
 
 const QString PdfDigitalSignature::AskText =
     QStringLiteral("Por favor, digite a senha da assinatura digital e clique em 'OK'.\n"
@@ -19,11 +24,6 @@ void wipe(QString &s)
 {
     s.fill(QLatin1Char('\0'));
     s.clear();
-}
-
-QString fileErrorTail(const QFile &f)
-{
-    return QStringLiteral("\r\n\r\n") + QString::number(int(f.error())) + QStringLiteral(" - ") + f.errorString();
 }
 
 } // namespace
@@ -73,8 +73,66 @@ void SignaturePasswordHolder::clear()
     m_typedAt = {};
 }
 
-PdfDigitalSignature::PdfDigitalSignature(SignaturePasswordHolder &holder, PasswordPrompt prompt)
-    : m_holder(holder), m_prompt(std::move(prompt)), m_clock([] { return QDateTime::currentDateTime(); }) {}
+PdfDigitalSignature::PdfDigitalSignature(SignaturePasswordHolder &holder, PasswordPrompt prompt, const QString &certificateFolder)
+    : m_holder(holder), m_prompt(std::move(prompt)), m_certificateFolder(certificateFolder),
+      m_clock([] { return QDateTime::currentDateTime(); }) {}
+
+std::optional<DigitalSignatureSettings> PdfDigitalSignature::checkedSettings(const DigitalSignatureSettings &stored,
+                                                                             const QString &certificateFolder, QString *refusal)
+{
+    auto refuse = [&](const QString &text) {
+        if (refusal)
+            *refusal = text;
+        return std::nullopt;
+    };
+    // A path from the database, as a path inside the certificate folder.
+    auto inside = [&](const QString &value, QString *path) {
+        if (certificateFolder.trimmed().isEmpty()) {
+            *path = QStringLiteral("A pasta das assinaturas (SignaturesFolder) não está configurada nesta estação: o certificado digital "
+                                   "'%1' não pode ser usado.")
+                        .arg(value);
+            return false;
+        }
+        const QString root = QDir::cleanPath(certificateFolder);
+        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        const QString trimmed = value.trimmed();
+        const bool plain = !trimmed.isEmpty() && !trimmed.contains(QLatin1Char('\\'))
+                           && !trimmed.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+        const QString full = QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : prefix + trimmed);
+        if (!plain || !full.startsWith(prefix)) {
+            *path = QStringLiteral("O certificado digital indica '%1', fora da pasta das assinaturas '%2': o caminho não é usado.")
+                        .arg(value, certificateFolder);
+            return false;
+        }
+        *path = full;
+        return true;
+    };
+
+    DigitalSignatureSettings s = stored;
+    QString checked;
+    switch (s.certificateKind) {
+    case DigitalSignatureSettings::CertificateFile:
+        if (!inside(s.certificate, &checked))
+            return refuse(checked);
+        s.certificate = checked;
+        break;
+    case DigitalSignatureSettings::CertificateStore:
+        // Without a folder the signer's own database (~/.pki/nssdb) is meant.
+        if (!s.keyContainer.trimmed().isEmpty()) {
+            if (!inside(s.keyContainer, &checked))
+                return refuse(checked);
+            s.keyContainer = checked;
+        }
+        break;
+    case DigitalSignatureSettings::Token:
+        if (Pkcs11Key::namesAFile(s.certificate))
+            return refuse(Pkcs11Key::fileRefusal(s.certificate));
+        break;
+    default:
+        break;
+    }
+    return s;
+}
 
 QString PdfDigitalSignature::timedName(const QString &pdfPath, const QString &suffix)
 {
@@ -83,15 +141,21 @@ QString PdfDigitalSignature::timedName(const QString &pdfPath, const QString &su
                         QLatin1Char('_') + suffix + QStringLiteral(".pdf"));
 }
 
-bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const DigitalSignatureSettings &settings)
+bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const DigitalSignatureSettings &stored)
 {
     m_error.clear();
     if (!QFile::exists(pdfPath))
         return false;
-    const int kind = settings.certificateKind;
+    const int kind = stored.certificateKind;
     if (kind != DigitalSignatureSettings::CertificateFile && kind != DigitalSignatureSettings::CertificateStore
         && kind != DigitalSignatureSettings::Token)
         return false;
+
+    // Refused settings are told before any password is asked.
+    const std::optional<DigitalSignatureSettings> checked = checkedSettings(stored, m_certificateFolder, &m_error);
+    if (!checked)
+        return false;
+    const DigitalSignatureSettings &settings = *checked;
 
     QString password;
     bool typed = false;
@@ -149,27 +213,15 @@ bool PdfDigitalSignature::sign(const QString &pdfPath, int signerId, const Digit
         return false;
     }
 
-    // The signed copy takes the original's place.
-    const QString temporary = timedName(pdfPath, m_clock().toString(QStringLiteral("hhmmss_remover")));
-    QFile original(pdfPath);
-    if (!original.rename(temporary)) {
-        m_error = Messages::failedWhile(QStringLiteral("renomear '") + pdfPath + QStringLiteral("' para '") + temporary
-                  + QStringLiteral("'")) + fileErrorTail(original);
+    // The signed copy takes the original's place in one rename, so the page
+    // PDF is never missing: a failure leaves the unsigned one.
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::path(signedPath.toStdU16String()), std::filesystem::path(pdfPath.toStdU16String()), renamed);
+    if (renamed) {
+        m_error = Messages::failedWhile(QStringLiteral("renomear '") + signedPath + QStringLiteral("' para '") + pdfPath + QStringLiteral("'"))
+                  + QStringLiteral("\r\n\r\n") + QString::number(renamed.value()) + QStringLiteral(" - ")
+                  + QString::fromLocal8Bit(renamed.message());
         QFile::remove(signedPath);
-        return false;
-    }
-    QFile signedFile(signedPath);
-    if (!signedFile.rename(pdfPath)) {
-        m_error = Messages::failedWhile(QStringLiteral("renomear '") + signedPath + QStringLiteral("' para '") + pdfPath
-                  + QStringLiteral("'")) + fileErrorTail(signedFile);
-        QFile::rename(temporary, pdfPath);
-        QFile::remove(signedPath);
-        return false;
-    }
-    QFile old(temporary);
-    if (!old.remove()) {
-        m_error = Messages::failedWhile(QStringLiteral("remover o arquivo '") + temporary + QStringLiteral("'"))
-                  + fileErrorTail(old);
         return false;
     }
     return true;

@@ -6,12 +6,15 @@
 #include <functional>
 #include <optional>
 
-// A signer's digital-signature settings.
+// A signer's digital-signature settings, as the shared database holds them.
+// Paths in them are used only inside the certificate folder (see
+// PdfDigitalSignature::checkedSettings), and no library is named: a token's
+// module is one p11-kit registers on the workstation.
 struct DigitalSignatureSettings
 {
     enum Kind { CertificateStore = 1, CertificateFile = 2, Token = 3 };
     int certificateKind = CertificateFile;
-    QString certificate;     // certificate nickname (store), PKCS#12 file path, or PKCS#11 module (token)
+    QString certificate;     // certificate nickname (store), PKCS#12 file, or the token's label (token)
     QString keyContainer;    // store: the NSS database folder (empty: ~/.pki/nssdb); token: the key's label
     int passwordMode = 1;
 };
@@ -50,7 +53,9 @@ public:
     // Shows the masked password prompt; no value when the user cancelled.
     using PasswordPrompt = std::function<std::optional<QString>(const QString &text)>;
 
-    PdfDigitalSignature(SignaturePasswordHolder &holder, PasswordPrompt prompt);
+    // `certificateFolder`: the configured folder that holds the certificate
+    // files and databases the settings name (SignaturesFolder).
+    PdfDigitalSignature(SignaturePasswordHolder &holder, PasswordPrompt prompt, const QString &certificateFolder);
 
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -61,9 +66,17 @@ public:
 
     static QString timedName(const QString &pdfPath, const QString &suffix);
 
+    // The settings as they may be used: the PKCS#12 file and the NSS database
+    // folder as plain paths inside the certificate folder (relative to it, or
+    // absolute and inside it), the token named by its label, never by a file.
+    // No value, with `refusal` telling why, otherwise.
+    static std::optional<DigitalSignatureSettings> checkedSettings(const DigitalSignatureSettings &stored, const QString &certificateFolder,
+                                                                   QString *refusal);
+
 private:
     SignaturePasswordHolder &m_holder;
     PasswordPrompt m_prompt;
+    QString m_certificateFolder;
     std::function<QDateTime()> m_clock;
     QString m_error;
 };

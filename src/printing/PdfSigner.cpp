@@ -17,6 +17,11 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -156,19 +161,41 @@ bool PdfSigner::signWithCertificateInStore()
         return fail(GeneralError, QStringLiteral("O nome do certificado não foi informado."));
     const QString folder = m_store.isEmpty() ? QDir::homePath() + QStringLiteral("/.pki/nssdb") : m_store;
     // The key leaves the database only as a PKCS#12 blob in memory, sealed with
-    // a one-time password; the database password goes through a pipe, never
-    // the command line.
+    // a one-time password; the database password goes through stdin and the
+    // one-time password through an inherited pipe, never the command line.
     unsigned char random[24];
     if (RAND_bytes(random, sizeof random) != 1)
         return fail(GeneralError, QStringLiteral("Falha do gerador de números aleatórios: %1").arg(opensslError()));
     QByteArray transport = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
     OPENSSL_cleanse(random, sizeof random);
+    int pipeFds[2] = {-1, -1};
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return fail(GeneralError, QStringLiteral("Não foi possível preparar pk12util: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    // The pipe holds the whole line before pk12util starts reading it.
+    QByteArray line = transport + '\n';
+    const bool written = ::write(pipeFds[1], line.constData(), size_t(line.size())) == line.size();
+    const int writeError = errno;
+    OPENSSL_cleanse(line.data(), size_t(line.size()));
+    ::close(pipeFds[1]);
+    if (!written) {
+        ::close(pipeFds[0]);
+        OPENSSL_cleanse(transport.data(), size_t(transport.size()));
+        return fail(GeneralError, QStringLiteral("Não foi possível preparar pk12util: %1").arg(QString::fromLocal8Bit(strerror(writeError))));
+    }
+    const int readFd = pipeFds[0];
     QProcess tool;
+    // Only pk12util inherits the read end.
+    tool.setChildProcessModifier([readFd] { ::fcntl(readFd, F_SETFD, 0); });
     tool.start(QStringLiteral("pk12util"), {QStringLiteral("-o"), QStringLiteral("/dev/stdout"), QStringLiteral("-n"), m_certificateName,
                                             QStringLiteral("-d"), QStringLiteral("sql:") + folder, QStringLiteral("-k"),
-                                            QStringLiteral("/dev/stdin"), QStringLiteral("-W"), QString::fromLatin1(transport)});
-    if (!tool.waitForStarted(30000))
+                                            QStringLiteral("/dev/stdin"), QStringLiteral("-w"),
+                                            QStringLiteral("/dev/fd/") + QString::number(readFd)});
+    const bool started = tool.waitForStarted(30000);
+    ::close(readFd);
+    if (!started) {
+        OPENSSL_cleanse(transport.data(), size_t(transport.size()));
         return fail(GeneralError, QStringLiteral("Não foi possível executar pk12util (libnss3-tools): %1").arg(tool.errorString()));
+    }
     tool.write(m_password);
     tool.closeWriteChannel();
     tool.waitForFinished(60000);
@@ -192,8 +219,8 @@ bool PdfSigner::signWithCertificateInToken()
 {
     if (!checkFiles())
         return false;
-    if (m_provider.isEmpty() || m_container.isEmpty())
-        return fail(GeneralError, QStringLiteral("O módulo PKCS#11 ou o rótulo da chave não foi informado."));
+    if (m_container.isEmpty())
+        return fail(GeneralError, QStringLiteral("O rótulo da chave do token não foi informado."));
     Pkcs11Key token;
     switch (token.open(m_provider, m_container, m_pin.isEmpty() ? m_password : m_pin)) {
     case Pkcs11Key::Ok:

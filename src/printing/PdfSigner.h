@@ -7,7 +7,8 @@
 // an invisible signature field whose /Contents holds a detached CMS signature
 // (adbe.pkcs7.detached) over the /ByteRange. The key comes from a PKCS#12
 // file, from an NSS certificate database (the platform's certificate store,
-// read through pk12util) or from a PKCS#11 token (its module loaded directly).
+// read through pk12util) or from a PKCS#11 token (among the modules p11-kit
+// registers on the workstation).
 class PdfSigner
 {
 public:
@@ -29,9 +30,11 @@ public:
     // folder (empty: the user's ~/.pki/nssdb). PfxPassword opens the database.
     void setCertificateName(const QString &name) { m_certificateName = name; }
     void setCertificateStore(const QString &folder) { m_store = folder; }
-    // Token: the PKCS#11 module (ProviderName), the label of the key and its
-    // certificate on the token (KeyContainerName) and the PIN.
-    void setProviderName(const QString &module) { m_provider = module; }
+    // Token: the token's label (ProviderName; empty: any token), the label
+    // of the key and its certificate on the token (KeyContainerName) and the
+    // PIN. A ProviderName that names a file is refused: no module is loaded
+    // from it.
+    void setProviderName(const QString &token) { m_provider = token; }
     void setKeyContainerName(const QString &label) { m_container = label; }
     void setPinCode(const QString &pin);
 

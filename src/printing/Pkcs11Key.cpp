@@ -9,14 +9,17 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <p11-kit/p11-kit.h>
 #include <p11-kit/pkcs11.h>
+
+#include <QRegularExpression>
 
 #include <vector>
 
 struct Pkcs11Key::Session
 {
-    CK_FUNCTION_LIST_PTR f = nullptr;
-    bool initialized = false;    // we initialized the module, so we finalize it
+    CK_FUNCTION_LIST **modules = nullptr;   // loaded and initialized through p11-kit
+    CK_FUNCTION_LIST_PTR f = nullptr;       // the module of the token in use
     CK_SESSION_HANDLE session = CK_INVALID_HANDLE;
     bool loggedIn = false;
     CK_OBJECT_HANDLE key = CK_INVALID_HANDLE;
@@ -108,41 +111,62 @@ void Pkcs11Key::close()
             s.f->C_Logout(s.session);
         if (s.session != CK_INVALID_HANDLE)
             s.f->C_CloseSession(s.session);
-        if (s.initialized)
-            s.f->C_Finalize(nullptr);
+        if (s.modules)
+            p11_kit_modules_finalize_and_release(s.modules);
         m_session.reset();
     }
-    if (m_module.isLoaded())
-        m_module.unload();
 }
 
-Pkcs11Key::Result Pkcs11Key::open(const QString &module, const QString &label, const QByteArray &pin)
+bool Pkcs11Key::namesAFile(const QString &token)
+{
+    static const QRegularExpression library(QStringLiteral("\\.(so(\\.[0-9]+)*|dll|dylib)$"), QRegularExpression::CaseInsensitiveOption);
+    return token.contains(QLatin1Char('/')) || token.contains(QLatin1Char('\\')) || library.match(token.trimmed()).hasMatch();
+}
+
+QString Pkcs11Key::fileRefusal(const QString &token)
+{
+    return QStringLiteral("'%1' não é o nome de um token. Um módulo PKCS#11 não é carregado de um arquivo indicado no banco de dados: "
+                          "informe o nome do token; os módulos são os registrados nesta estação (p11-kit).")
+        .arg(token);
+}
+
+Pkcs11Key::Result Pkcs11Key::open(const QString &token, const QString &label, const QByteArray &pin)
 {
     close();
-    m_module.setFileName(module);
-    if (!m_module.load())
-        return fail(Failed, QStringLiteral("O módulo PKCS#11 '%1' não pôde ser carregado: %2").arg(module, m_module.errorString()));
-    auto getList = reinterpret_cast<CK_C_GetFunctionList>(m_module.resolve("C_GetFunctionList"));
-    if (!getList)
-        return fail(Failed, QStringLiteral("'%1' não é um módulo PKCS#11.").arg(module));
+    if (namesAFile(token))
+        return fail(Failed, fileRefusal(token));
     m_session = std::make_unique<Session>();
     Session &s = *m_session;
-    if (getList(&s.f) != CKR_OK || !s.f)
-        return fail(Failed, QStringLiteral("'%1' não é um módulo PKCS#11.").arg(module));
-    CK_C_INITIALIZE_ARGS args{};
-    args.flags = CKF_OS_LOCKING_OK;
-    const CK_RV init = s.f->C_Initialize(&args);
-    if (init != CKR_OK && init != CKR_CRYPTOKI_ALREADY_INITIALIZED)
-        return fail(Failed, ckError("C_Initialize", init));
-    s.initialized = init == CKR_OK;
+    s.modules = p11_kit_modules_load_and_initialize(0);
+    if (!s.modules) {
+        const char *why = p11_kit_message();
+        return fail(Failed, QStringLiteral("Os módulos PKCS#11 desta estação não puderam ser carregados: %1")
+                                .arg(why ? QString::fromUtf8(why) : QString()));
+    }
 
-    CK_ULONG count = 0;
-    if (s.f->C_GetSlotList(CK_TRUE, nullptr, &count) != CKR_OK)
-        return fail(Failed, QStringLiteral("Os tokens do módulo não puderam ser listados."));
-    std::vector<CK_SLOT_ID> slotIds(count);
-    if (count > 0 && s.f->C_GetSlotList(CK_TRUE, slotIds.data(), &count) != CKR_OK)
-        return fail(Failed, QStringLiteral("Os tokens do módulo não puderam ser listados."));
-    slotIds.resize(count);
+    // The tokens present, with their modules, in the order p11-kit lists them.
+    std::vector<std::pair<CK_FUNCTION_LIST_PTR, CK_SLOT_ID>> slotIds;
+    for (CK_FUNCTION_LIST **m = s.modules; *m; ++m) {
+        CK_ULONG count = 0;
+        if ((*m)->C_GetSlotList(CK_TRUE, nullptr, &count) != CKR_OK || count == 0)
+            continue;
+        std::vector<CK_SLOT_ID> ids(count);
+        if ((*m)->C_GetSlotList(CK_TRUE, ids.data(), &count) != CKR_OK)
+            continue;
+        ids.resize(count);
+        for (CK_SLOT_ID id : ids) {
+            CK_TOKEN_INFO info{};
+            if ((*m)->C_GetTokenInfo(id, &info) != CKR_OK)
+                continue;
+            const QString tokenLabel = QString::fromUtf8(reinterpret_cast<const char *>(info.label), sizeof info.label).trimmed();
+            if (!token.trimmed().isEmpty() && tokenLabel != token.trimmed())
+                continue;
+            slotIds.emplace_back(*m, id);
+        }
+    }
+    if (slotIds.empty())
+        return fail(NotFound, token.trimmed().isEmpty() ? QStringLiteral("Nenhum token foi encontrado nesta estação.")
+                                                        : QStringLiteral("O token '%1' não foi encontrado nesta estação.").arg(token));
 
     QByteArray labelBytes = label.toUtf8();
     auto find = [&](CK_OBJECT_CLASS kind) {
@@ -156,7 +180,8 @@ Pkcs11Key::Result Pkcs11Key::open(const QString &module, const QString &label, c
         return n == 1 ? found : CK_INVALID_HANDLE;
     };
 
-    for (CK_SLOT_ID slot : slotIds) {
+    for (const auto &[module, slot] : slotIds) {
+        s.f = module;
         CK_RV rv = s.f->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &s.session);
         if (rv != CKR_OK)
             continue;

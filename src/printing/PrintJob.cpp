@@ -1,13 +1,16 @@
 #include "printing/PrintJob.h"
 
+#include "app/BasVellumar.h"
 #include "app/SettingsStore.h"
 #include "components/text/RtfReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QSqlRecord>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -105,10 +108,23 @@ void PrintJob::addStageDocument(const QString &title, const QTextDocument &docum
     m_stages.push_back({title, std::unique_ptr<QTextDocument>(document.clone())});
 }
 
+PrintJob::StageTitles PrintJob::stageTitlesOf(int storedKind)
+{
+    switch (storedKind) {
+    case int(StageTitles::OwnLine):
+        return StageTitles::OwnLine;
+    case int(StageTitles::None):
+        return StageTitles::None;
+    default:
+        return StageTitles::OnTextLine;
+    }
+}
+
 std::unique_ptr<QTextDocument> PrintJob::descriptiveText() const
 {
     auto out = std::make_unique<QTextDocument>();
     QTextCursor c(out.get());
+    const StageTitles titles = m_options.printStageTitles ? m_stageTitles : StageTitles::None;
     bool first = true;
     for (const Stage &s : m_stages) {
         if (!hasText(*s.document))
@@ -116,7 +132,8 @@ std::unique_ptr<QTextDocument> PrintJob::descriptiveText() const
         if (!first)
             c.insertBlock();
         first = false;
-        if (m_options.printStageTitles && !s.title.isEmpty()) {
+        const bool titled = titles != StageTitles::None && !s.title.trimmed().isEmpty();
+        if (titled && titles == StageTitles::OwnLine) {
             QTextCharFormat f;
             f.setFontFamilies({QStringLiteral("Arial")});
             f.setFontPointSize(11);
@@ -128,7 +145,21 @@ std::unique_ptr<QTextDocument> PrintJob::descriptiveText() const
             c.insertText(s.title, f);
             c.insertBlock(QTextBlockFormat(), QTextCharFormat());
         }
+        const int start = c.position();
         c.insertFragment(QTextDocumentFragment(s.document.get()));
+        if (titled && titles == StageTitles::OnTextLine) {
+            // The title opens the stage's first line of text, in that line's
+            // font made bold.
+            QTextBlock b = out->findBlock(start);
+            while (b.isValid() && b.position() < c.position() && b.text().trimmed().isEmpty())
+                b = b.next();
+            QTextCursor at(out.get());
+            at.setPosition(b.isValid() && b.position() < c.position() ? b.position() : start);
+            QTextCharFormat f = at.charFormat();
+            f.setFontWeight(QFont::Bold);
+            const QString title = s.title.trimmed();
+            at.insertText(title + (title.endsWith(QLatin1Char(':')) ? QStringLiteral(" ") : QStringLiteral(": ")), f);
+        }
     }
     return out;
 }
@@ -244,16 +275,28 @@ bool PrintJob::render(QPagedPaintDevice *device, QString *error)
 
 bool PrintJob::exportPdf(const QString &path, QString *error)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Vellumar"));
-    writer.setTitle(m_examNumber);
-    if (!render(&writer, error)) {
-        return false;
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Vellumar"));
+        writer.setTitle(m_examNumber);
+        if (!render(&writer, error))
+            return false;
     }
-    if (!QFile::exists(path)) {
+    // Written whole under a temporary name beside the target, then renamed
+    // into place: a failed or killed run leaves the previous PDF as it was,
+    // never a truncated one. A short write counts as a failure.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        // A short write (a full disk) sets no error of its own.
         if (error)
-            *error = QStringLiteral("Não foi possível gravar '%1'.").arg(path);
+            *error = QStringLiteral("Não foi possível gravar '%1': %2")
+                         .arg(path, file.error() == QFileDevice::NoError ? QStringLiteral("o arquivo não foi gravado por inteiro.")
+                                                                         : file.errorString());
+        file.cancelWriting();
         return false;
     }
     return true;
@@ -325,6 +368,21 @@ void PrintJob::addHeaderLayoutRow(const QSqlRecord &layoutRow, const QString &va
 {
     const bool patient = layoutRow.value(QStringLiteral("FieldName")).toString().compare(QStringLiteral("PACIENTE"), Qt::CaseInsensitive) == 0;
     m_headerObjects.append(headerLayoutObjects(layoutRow, patient && m_abbreviate ? abbreviatedName(value) : value));
+}
+
+QRectF PrintJob::cropFromTag(const QString &tag)
+{
+    int values[4] = {};
+    const char *keys[4] = {"CORTEL", "CORTET", "CORTEW", "CORTEH"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = BasVellumar::ImageTagField(tag, QLatin1String(keys[i])).trimmed().toInt(&ok);
+        if (!ok || values[i] < 0)
+            return {};
+    }
+    if (values[2] == 0 || values[3] == 0)
+        return {};
+    return QRectF(values[0], values[1], values[2], values[3]);
 }
 
 QString PrintJob::abbreviatedName(const QString &name)

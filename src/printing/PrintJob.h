@@ -43,6 +43,12 @@ struct PrintImage
 class PrintJob
 {
 public:
+    // Where a stage's title prints, as the report tab offers it and
+    // Exame_Descritivo_Impressão_Tipo keeps it.
+    enum class StageTitles { OnTextLine = 0, OwnLine = 1, None = 2 };
+    // A stored kind; one the tab does not offer counts as its first choice.
+    static StageTitles stageTitlesOf(int storedKind);
+
     static constexpr int DescriptiveLayout = 11;
     static constexpr int MinimumImageFields = 6;
     static const QString DefaultPrinterName;   // "<NENHUMA>"
@@ -55,6 +61,9 @@ public:
 
     void setOptions(const ReportOptions &options) { m_options = options; }
     const ReportOptions &options() const { return m_options; }
+    // The exam's choice; the clinic's option not to print titles overrides it.
+    void setStageTitles(StageTitles titles) { m_stageTitles = titles; }
+    StageTitles stageTitles() const { return m_stageTitles; }
     void setAbbreviatePatient(bool on) { m_abbreviate = on; }
     void setExamNumber(const QString &number) { m_examNumber = number; }
     QString examNumber() const { return m_examNumber; }
@@ -126,6 +135,9 @@ public:
     static QString choosePrinter(const QString &configured, const QStringList &installed, const QString &defaultPrinter);
     bool configurePrinter(QPrinter *printer, const QString &printerName, QString *error) const;
 
+    // The crop a thumbnail tag holds (CORTEL, CORTET, CORTEW, CORTEH, in
+    // picture pixels); empty for "0|0|0|0", a missing or a malformed one.
+    static QRectF cropFromTag(const QString &tag);
     static QString abbreviatedName(const QString &name);
     static QString codingText(const QString &morphology, const QString &topography);
     static QString responsibleBlockRtf(const QString &name, const QString &crm);
@@ -141,6 +153,7 @@ private:
     };
 
     ReportOptions m_options;
+    StageTitles m_stageTitles = StageTitles::OnTextLine;
     bool m_abbreviate = false;
     QString m_examNumber;
     int m_clientId = 0;

@@ -162,7 +162,9 @@ public:
     {
         const ReportPicture pic = m_data.pictures.value(o.field);
         QRectF source = pic.image.rect();
-        if (!pic.crop.isEmpty())
+        // A crop that misses the picture (made on another copy of it) is
+        // left aside: the whole picture prints rather than none.
+        if (!pic.crop.isEmpty() && pic.crop.intersects(source))
             source = pic.crop.intersected(source);
         if (source.isEmpty())
             return;

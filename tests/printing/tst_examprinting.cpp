@@ -190,6 +190,171 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Dra\\. Ana Souza {3,}CRM 1234"))), qPrintable(text));
     }
 
+    // The header names what the exam row holds as codes: the exam type, the
+    // system, the category, the origin and the patient's parents, in the
+    // template's fields and in the client's header layout. A code that names
+    // nothing prints nothing.
+    void headerNamesTheExamsCodes_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void headerNamesTheExamsCodes()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Exame_Tipo (Código_Tipo, Exame_Tipo, Sigla, Título, Removido) VALUES (7, ?, 'AP', ?, 0)"),
+                             {QStringLiteral("Anatomopatológico"), QStringLiteral("LAUDO ANATOMOPATOLÓGICO")}));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Sistema (Sistema) VALUES (?)"), {QStringLiteral("Digestório")}));
+        const int system = ExamDb::lastId(db, QStringLiteral("Sistema"), QStringLiteral("Id_Sistema"));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Categoria (Categoria_Código, Nome) VALUES ('P', 'Particular')")));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Procedência (Procedência_Código, Nome) VALUES ('HSC', ?)"),
+                             {QStringLiteral("Hospital Santa Clara")}));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Paciente (Nome_Completo, MaeNome, PaiNome) VALUES (?, ?, ?)"),
+                             {QStringLiteral("MARIA DAS DORES DA SILVA"), QStringLiteral("Rosa Amélia da Silva"), QStringLiteral("João Batista da Silva")}));
+        const int patient = ExamDb::lastId(db, QStringLiteral("Paciente"), QStringLiteral("ID_Paciente"));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Exame SET Tipo_Exame = 7, ID_Sistema = ?, Categoria = 'P', Procedência = 'HSC', "
+                                                "ID_Paciente = ?, ID_Cliente = 5 WHERE Número_Exame = ?"),
+                             {system, patient, Exam}));
+        // Codes that name nothing.
+        const QString other = QStringLiteral("24000124AP");
+        ExamDb::addExam(db, other, QDate(2024, 1, 11));
+        ExamDb::addPage(db, other, 1, 11);
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Exame SET Tipo_Exame = 99, ID_Sistema = 99, Categoria = 'X', Procedência = 'NADA', "
+                                                "ID_Paciente = 99, ID_Cliente = 5 WHERE Número_Exame = ?"),
+                             {other}));
+
+        const QList<std::pair<QString, QString>> names = {
+            {QStringLiteral("TIPO_EXAME_NOME"), QStringLiteral("Anatomopatológico")},
+            {QStringLiteral("TIPO_EXAME_TÍTULO"), QStringLiteral("LAUDO ANATOMOPATOLÓGICO")},
+            {QStringLiteral("SISTEMA"), QStringLiteral("Digestório")},
+            {QStringLiteral("CATEGORIA_NOME"), QStringLiteral("Particular")},
+            {QStringLiteral("PROCEDÊNCIA_NOME"), QStringLiteral("Hospital Santa Clara")},
+            {QStringLiteral("MAENOME"), QStringLiteral("Rosa Amélia da Silva")},
+            {QStringLiteral("PAINOME"), QStringLiteral("João Batista da Silva")},
+        };
+        // The client's header layout places each name in the logo's corner (twips).
+        constexpr double Twips = 1440.0 / 25.4;
+        for (int i = 0; i < names.size(); ++i) {
+            if (names.at(i).first == QLatin1String("TIPO_EXAME_TÍTULO") || names.at(i).first == QLatin1String("PROCEDÊNCIA_NOME"))
+                continue;   // the shipped template prints these two
+            QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Cliente_Cabeçalho (Número_Cliente, FieldName, Caption, Field_Left, Field_Top, "
+                                                    "Field_Width, Field_Height, Field_Size) VALUES (5, ?, '', 0, ?, ?, ?, 7)"),
+                                 {names.at(i).first.toLower(), qRound(i * 4 * Twips), qRound(44 * Twips), qRound(4 * Twips)}));
+        }
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+
+        std::unique_ptr<PrintJob> job = printing.preparePage(Exam, 3, 0, false);
+        QVERIFY(job);
+        std::unique_ptr<PrintJob> unnamed = printing.preparePage(other, 1, 0, false);
+        QVERIFY(unnamed);
+        for (const auto &[field, name] : names) {
+            QCOMPARE(job->headerField(field), name);
+            QCOMPARE(unnamed->headerField(field), QString());
+        }
+        // The codes themselves stay under their own columns.
+        QCOMPARE(job->headerField(QStringLiteral("PROCEDÊNCIA")), QStringLiteral("HSC"));
+
+        if (!haveTool(QStringLiteral("pdftotext")))
+            QSKIP("pdftotext (poppler-utils) is needed");
+        QCOMPARE(printing.Exame_Imprimir(Exam, 3, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
+        const QString text = pdfText(m_context.folders.pdf + Exam + QStringLiteral("_03.pdf"));
+        for (const auto &[field, name] : names)
+            QVERIFY2(text.contains(name), qPrintable(field + QStringLiteral(": ") + text));
+        QVERIFY2(text.contains(QStringLiteral("Procedência: Hospital Santa Clara")), qPrintable(text));
+        QCOMPARE(printing.Exame_Imprimir(other, 1, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
+        QVERIFY(!pdfText(m_context.folders.pdf + other + QStringLiteral("_01.pdf")).contains(QStringLiteral("Procedência")));
+        QVERIFY(messages.shown().isEmpty());
+    }
+
+    // The stage-title format chosen in the report tab reaches the printed
+    // text; without a choice stored the title opens the text's line, as the
+    // tab shows it.
+    void stageTitleFormat_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("stored");   // -1: no record
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("titled");
+        const QString onLine = QStringLiteral("^ *Microscopia: Mucosa gástrica");
+        const QString ownLine = QStringLiteral("^ *Microscopia *\\n+ *Mucosa gástrica");
+        const QString alone = QStringLiteral("^ *Mucosa gástrica");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::addRow("%s:no choice stored", qPrintable(engine)) << engine << -1 << onLine << true;
+            QTest::addRow("%s:title on the text line", qPrintable(engine)) << engine << 0 << onLine << true;
+            QTest::addRow("%s:title on its own line", qPrintable(engine)) << engine << 1 << ownLine << true;
+            QTest::addRow("%s:no title", qPrintable(engine)) << engine << 2 << alone << false;
+        }
+    }
+    void stageTitleFormat()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, stored);
+        QFETCH(QString, pattern);
+        QFETCH(bool, titled);
+        if (!haveTool(QStringLiteral("pdftotext")))
+            QSKIP("pdftotext (poppler-utils) is needed");
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        if (stored >= 0)
+            QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Exame_Descritivo_Impressão_Tipo (Número_Exame, Descritivo_Impressão_Tipo) VALUES (?, ?)"),
+                                 {Exam, stored}));
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+        QCOMPARE(printing.Exame_Imprimir(Exam, 3, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
+        const QString text = pdfText(m_context.folders.pdf + Exam + QStringLiteral("_03.pdf"));
+        QVERIFY2(text.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("Microscopia")), titled);
+    }
+
+    // The crop each thumbnail tag of the strip holds cuts its picture on the
+    // printed page; a picture without a tag, or with "0|0|0|0", prints whole.
+    void stripCropsReachThePage_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void stripCropsReachThePage()
+    {
+        QFETCH(QString, engine);
+        if (!haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdfimages (poppler-utils) is needed");
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        fillExam(db);
+        ExamPrinting printing(db, m_context);
+        ScriptedMessageService messages;
+        // The strip names its files by their full path, in any case.
+        printing.setStripTags([this] {
+            return QStringList{m_context.folders.images + Exam.toLower() + QStringLiteral("003.JPG,7,False,False,40|40|100|80,"),
+                               m_context.folders.images + Exam + QStringLiteral("002.jpg,8,False,False,0|0|0|0,"),
+                               m_context.folders.images + Exam + QStringLiteral("001.jpg,6,True,False,10|10|60|60,")};
+        });
+
+        std::unique_ptr<PrintJob> job = printing.preparePage(Exam, 2, 0, false);
+        QVERIFY(job);
+        QCOMPARE(job->images().at(0).crop, QRectF(40, 40, 100, 80));
+        QCOMPARE(job->images().at(1).crop, QRectF());
+
+        QCOMPARE(printing.Exame_Imprimir(Exam, 2, ExamPrinting::Action::Pdf, 0, false), ExamPrinting::Result::Ok);
+        QStringList sizes;
+        const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_context.folders.pdf + Exam + QStringLiteral("_02.pdf")})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                      .mid(2);
+        for (const QString &line : lines) {
+            const QStringList cols = line.simplified().split(QLatin1Char(' '));
+            sizes << cols.value(3) + QLatin1Char('x') + cols.value(4);
+        }
+        QCOMPARE(sizes, (QStringList{QStringLiteral("100x80"), QStringLiteral("320x240")}));
+    }
+
     // The signature picture is printed only on a signed report, the signer's
     // own when another physician signed.
     void signaturePicture_data()

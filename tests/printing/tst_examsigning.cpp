@@ -399,7 +399,7 @@ private Q_SLOTS:
             if (answer == QLatin1String("<cancel>"))
                 return std::nullopt;
             return answer;
-        });
+        }, work.path() + QLatin1Char('/'));
         ScriptedMessageService messages;
 
         const bool expectSigned = examSigned && answer != QLatin1String("<cancel>");
@@ -418,6 +418,72 @@ private Q_SLOTS:
         QCOMPARE(holder.password(signer).has_value(), expectSigned);
         QVERIFY(!holder.password(signer + 1).has_value());
         QCOMPARE(examValue(db, QStringLiteral("Assinatura")).toInt(), examSigned ? 1 : 0);
+    }
+
+    // A signer's row that names a library for a token, or a certificate file
+    // outside the certificate folder, is refused with its reason before any
+    // password is asked; nothing is loaded and the PDF stays unsigned.
+    void refusedSignatureSettings_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("certificate");   // "<lib>": a real library copied beside the test
+        QTest::addColumn<QString>("refusal");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::addRow("%s:token named by a library", qPrintable(engine))
+                << engine << 3 << QStringLiteral("<lib>") << QStringLiteral("' não é o nome de um token.");
+            QTest::addRow("%s:certificate file outside the folder", qPrintable(engine))
+                << engine << 2 << QStringLiteral("/etc/ssl/certs/../private/assinante.p12") << QStringLiteral("fora da pasta das assinaturas");
+        }
+    }
+    void refusedSignatureSettings()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, certificate);
+        QFETCH(QString, refusal);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        QTemporaryDir work;
+        const QString library = work.filePath(QStringLiteral("modulo-do-banco.so"));
+        if (certificate == QLatin1String("<lib>")) {
+            if (!QFile::copy(QStringLiteral("/usr/lib/softhsm/libsofthsm2.so"), library))
+                QSKIP("softhsm2 is needed for a real library to refuse");
+            certificate = library;
+        }
+        const QString pdf = work.filePath(Exam + QStringLiteral("_01.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter p(&writer);
+            p.drawText(100, 100, QStringLiteral("Laudo"));
+        }
+        const QByteArray before = [&] { QFile f(pdf); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const int signer = ExamDb::addUser(db, QStringLiteral("ana"), true, 0);
+        ExamDb::addExam(db, Exam, QDate::currentDate());
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Exame SET Assinatura = 1, ID_Usuário_Assinatura = ?"), {signer}));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Usuario_Assinatura_Digital (ID_Usuario, Em_Uso, Tipo_Certificado, Certificado, "
+                                                "Container, Senha_Modo) VALUES (?, 1, ?, ?, 'dra teste', 1)"),
+                             {signer, kind, certificate}));
+        SignaturePasswordHolder holder;
+        QStringList prompts;
+        ExamPdfSigning signing(db, holder, [&](const QString &text) -> std::optional<QString> {
+            prompts << text;
+            return QStringLiteral("1234");
+        }, work.path() + QLatin1Char('/'));
+        ScriptedMessageService messages;
+
+        QVERIFY(!signing.sign(pdf, Exam));
+        QVERIFY(prompts.isEmpty());
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY2(messages.lastText().contains(refusal), qPrintable(messages.lastText()));
+        QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains(QFile::encodeName(library)));
     }
 };
 

@@ -28,7 +28,7 @@ class tst_PdfDigitalSignature : public QObject
             if (a == QStringLiteral("<cancel>"))
                 return std::nullopt;
             return a;
-        });
+        }, m_certDir.path() + QLatin1Char('/'));
         s.setClock([this] { return m_now; });
         return s;
     }
@@ -215,6 +215,73 @@ private Q_SLOTS:
         QVERIFY(isSigned());
         QCOMPARE(files(), QStringList{QFileInfo(m_pdf).fileName()});
         QCOMPARE(holder.password(7), std::optional<QString>(QStringLiteral("do-banco")));
+    }
+
+    // Settings from the shared database are used only inside the
+    // certificate folder, and a token is never named by a file: refused
+    // settings are told before any password is asked, and the PDF stays.
+    void settingsOutsideTheirPlace_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("folder");   // "<certs>": the certificate folder
+        QTest::addColumn<QString>("refusal");  // empty: signs
+        const int file = DigitalSignatureSettings::CertificateFile, store = DigitalSignatureSettings::CertificateStore,
+                  token = DigitalSignatureSettings::Token;
+        const QString certs = QStringLiteral("<certs>");
+        const QString outside = QStringLiteral("O certificado digital indica '%1', fora da pasta das assinaturas '%2': o caminho não é usado.");
+        QTest::newRow("file named inside the folder") << file << QStringLiteral("assinante.p12") << QString() << certs << QString();
+        QTest::newRow("file by its full path inside the folder") << file << QStringLiteral("<certs>assinante.p12") << QString() << certs << QString();
+        QTest::newRow("file elsewhere") << file << QStringLiteral("/etc/ssl/private/outro.p12") << QString() << certs << outside;
+        QTest::newRow("file above the folder") << file << QStringLiteral("../assinante.p12") << QString() << certs << outside;
+        QTest::newRow("file through the folder and out") << file << QStringLiteral("<certs>sub/../../assinante.p12") << QString() << certs << outside;
+        QTest::newRow("file with a Windows path") << file << QStringLiteral("C:\\Certificados\\assinante.pfx") << QString() << certs << outside;
+        QTest::newRow("no folder configured") << file << QStringLiteral("assinante.p12") << QString() << QString()
+                                              << QStringLiteral("A pasta das assinaturas (SignaturesFolder) não está configurada nesta estação: "
+                                                                "o certificado digital '%1' não pode ser usado.");
+        QTest::newRow("certificate database elsewhere") << store << QStringLiteral("Dr Assinante") << QStringLiteral("/root/.pki/nssdb") << certs
+                                                        << outside;
+        QTest::newRow("token named by a library") << token << QStringLiteral("/usr/lib/softhsm/libsofthsm2.so") << QStringLiteral("dra teste")
+                                                  << certs
+                                                  << QStringLiteral("'%1' não é o nome de um token. Um módulo PKCS#11 não é carregado de um arquivo "
+                                                                    "indicado no banco de dados: informe o nome do token; os módulos são os "
+                                                                    "registrados nesta estação (p11-kit).");
+    }
+    void settingsOutsideTheirPlace()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, certificate);
+        QFETCH(QString, container);
+        QFETCH(QString, folder);
+        QFETCH(QString, refusal);
+        const QString certs = m_certDir.path() + QLatin1Char('/');
+        certificate.replace(QStringLiteral("<certs>"), certs);
+        folder.replace(QStringLiteral("<certs>"), certs);
+        SignaturePasswordHolder holder;
+        PdfDigitalSignature s(holder, [this](const QString &text) -> std::optional<QString> {
+            m_prompts.append(text);
+            return QStringLiteral("certa");
+        }, folder);
+        s.setClock([this] { return m_now; });
+        DigitalSignatureSettings settings;
+        settings.certificateKind = kind;
+        settings.certificate = certificate;
+        settings.keyContainer = container;
+        const QByteArray before = [&] { QFile f(m_pdf); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+        const bool signs = refusal.isEmpty();
+        QCOMPARE(s.sign(m_pdf, 7, settings), signs);
+        QCOMPARE(isSigned(), signs);
+        if (signs)
+            return;
+        const QString shown = kind == DigitalSignatureSettings::CertificateStore ? container : certificate;
+        QCOMPARE(s.error(), refusal.contains(QLatin1String("%2")) ? refusal.arg(shown, folder) : refusal.arg(shown));
+        QVERIFY(m_prompts.isEmpty());
+        QFile f(m_pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(files(), QStringList{QFileInfo(m_pdf).fileName()});
     }
 
     void timedNames()

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,7 +18,7 @@ private:
     QString m_p12;
     QString m_pdf;
     QString m_nssDb;         // empty when the NSS tools are missing
-    QString m_tokenModule;   // empty when SoftHSM or the pkcs11 engine is missing
+    QString m_token;         // the SoftHSM token's label; empty when SoftHSM is missing
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private Q_SLOTS:
@@ -70,10 +71,11 @@ private Q_SLOTS:
             QCOMPARE(rc, 0);
             m_nssDb = db;
         }
-        // ... and on a SoftHSM token, key and certificate under one label.
+        // ... and on a SoftHSM token, key and certificate under one label. The
+        // signer finds it among the modules p11-kit registers (SoftHSM's
+        // package registers its own).
         const QString module = QStringLiteral("/usr/lib/softhsm/libsofthsm2.so");
-        if (QFile::exists(module) && haveTool(QStringLiteral("softhsm2-util")) && haveTool(QStringLiteral("pkcs11-tool"))
-            && QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so"))) {
+        if (QFile::exists(module) && haveTool(QStringLiteral("softhsm2-util")) && haveTool(QStringLiteral("pkcs11-tool"))) {
             const QString tokens = path(QStringLiteral("tokens"));
             QDir().mkpath(tokens);
             QFile conf(path(QStringLiteral("softhsm2.conf")));
@@ -106,7 +108,7 @@ private Q_SLOTS:
                                                     QStringLiteral("--id"), QStringLiteral("01")},
                     &rc);
             QCOMPARE(rc, 0);
-            m_tokenModule = module;
+            m_token = QStringLiteral("vellumar");
         }
     }
 
@@ -137,20 +139,25 @@ private Q_SLOTS:
     void storeAndToken_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<quint32>("error");
         const quint32 wrong = PdfSigner::WrongPasswordError, general = 0x80004005;
-        QTest::newRow("store") << QStringLiteral("store") << QStringLiteral("Dra Teste") << QStringLiteral("nss-senha") << 0u;
-        QTest::newRow("store, wrong password") << QStringLiteral("store") << QStringLiteral("Dra Teste") << QStringLiteral("errada") << wrong;
-        QTest::newRow("store, unknown certificate") << QStringLiteral("store") << QStringLiteral("Outro") << QStringLiteral("nss-senha") << general;
-        QTest::newRow("token") << QStringLiteral("token") << QStringLiteral("dra teste") << QStringLiteral("1234") << 0u;
-        QTest::newRow("token, wrong PIN") << QStringLiteral("token") << QStringLiteral("dra teste") << QStringLiteral("9999") << wrong;
-        QTest::newRow("token, unknown label") << QStringLiteral("token") << QStringLiteral("outra") << QStringLiteral("1234") << general;
+        const QString store = QStringLiteral("store"), token = QStringLiteral("token"), vellumar = QStringLiteral("vellumar");
+        QTest::newRow("store") << store << QString() << QStringLiteral("Dra Teste") << QStringLiteral("nss-senha") << 0u;
+        QTest::newRow("store, wrong password") << store << QString() << QStringLiteral("Dra Teste") << QStringLiteral("errada") << wrong;
+        QTest::newRow("store, unknown certificate") << store << QString() << QStringLiteral("Outro") << QStringLiteral("nss-senha") << general;
+        QTest::newRow("token") << token << vellumar << QStringLiteral("dra teste") << QStringLiteral("1234") << 0u;
+        QTest::newRow("any token holding the label") << token << QString() << QStringLiteral("dra teste") << QStringLiteral("1234") << 0u;
+        QTest::newRow("token, wrong PIN") << token << vellumar << QStringLiteral("dra teste") << QStringLiteral("9999") << wrong;
+        QTest::newRow("token, unknown label") << token << vellumar << QStringLiteral("outra") << QStringLiteral("1234") << general;
+        QTest::newRow("unknown token") << token << QStringLiteral("outro") << QStringLiteral("dra teste") << QStringLiteral("1234") << general;
     }
     void storeAndToken()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, token);
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(quint32, error);
@@ -168,9 +175,9 @@ private Q_SLOTS:
             signer.setCertificateStore(m_nssDb);
             done = signer.signWithCertificateInStore();
         } else {
-            if (m_tokenModule.isEmpty())
-                QSKIP("softhsm2, pkcs11-tool (opensc) and the pkcs11 engine (libengine-pkcs11-openssl) are needed");
-            signer.setProviderName(m_tokenModule);
+            if (m_token.isEmpty())
+                QSKIP("softhsm2 and pkcs11-tool (opensc) are needed");
+            signer.setProviderName(token);
             signer.setKeyContainerName(name);
             signer.setPinCode(password);
             done = signer.signWithCertificateInToken();
@@ -179,11 +186,88 @@ private Q_SLOTS:
         QCOMPARE(done, error == 0);
         if (error != 0) {
             QVERIFY(!QFile::exists(dest));
+            QVERIFY(!signer.errorString().contains(password));
             return;
         }
         const QString report = runTool(QStringLiteral("pdfsig"), {dest});
         QVERIFY2(report.contains(QStringLiteral("Signature Validation: Signature is Valid.")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Dra Teste")), qPrintable(report));
+    }
+
+    // A token named by a file is refused before any module is loaded: a
+    // library the name points at never enters the process.
+    void tokenNamedByAFileLoadsNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("path to a library") << QStringLiteral("%1");
+        QTest::newRow("library name") << QStringLiteral("libsofthsm2.so");
+        QTest::newRow("versioned library") << QStringLiteral("libsofthsm2.so.2");
+        QTest::newRow("Windows library") << QStringLiteral("C:\\Token\\eToken.dll");
+    }
+    void tokenNamedByAFileLoadsNothing()
+    {
+        QFETCH(QString, name);
+        const QString library = path(QStringLiteral("modulo-copiado.so"));
+        if (!QFile::exists(library) && !QFile::copy(QStringLiteral("/usr/lib/softhsm/libsofthsm2.so"), library))
+            QSKIP("softhsm2 is needed for a real library to refuse");
+        if (name.contains(QLatin1String("%1")))
+            name = name.arg(library);
+        PdfSigner signer;
+        signer.setSourcePdfFileName(m_pdf);
+        signer.setDestPdfFileName(path(QStringLiteral("nunca.pdf")));
+        signer.setProviderName(name);
+        signer.setKeyContainerName(QStringLiteral("dra teste"));
+        signer.setPinCode(QStringLiteral("1234"));
+        QVERIFY(!signer.signWithCertificateInToken());
+        QCOMPARE(signer.errorNumber(), quint32(0x80004005));
+        QVERIFY2(signer.errorString().startsWith(QStringLiteral("'") + name + QStringLiteral("' não é o nome de um token.")),
+                 qPrintable(signer.errorString()));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains(QFile::encodeName(library)));
+        QVERIFY(!QFile::exists(path(QStringLiteral("nunca.pdf"))));
+    }
+
+    // pk12util gets the one-time password of the key it exports through an
+    // inherited descriptor, never on its command line: a stand-in records
+    // what it was given.
+    void transportPasswordStaysOffTheCommandLine()
+    {
+        QTemporaryDir bin;
+        const QString record = bin.filePath(QStringLiteral("args"));
+        QFile script(bin.filePath(QStringLiteral("pk12util")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\n' \"$@\" > '" + QFile::encodeName(record) + "'\n"
+                     "while [ $# -gt 0 ]; do [ \"$1\" = -w ] && cat \"$2\" > '" + QFile::encodeName(record) + ".w'; shift; done\n"
+                     "exit 1\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        PdfSigner signer;
+        signer.setSourcePdfFileName(m_pdf);
+        signer.setDestPdfFileName(this->path(QStringLiteral("nunca.pdf")));
+        signer.setCertificateName(QStringLiteral("Dra Teste"));
+        signer.setCertificateStore(this->path(QStringLiteral("nssdb")));
+        signer.setPfxPassword(QStringLiteral("nss-senha"));
+        const bool done = signer.signWithCertificateInStore();
+        qputenv("PATH", path);
+        QVERIFY(!done);
+
+        QFile args(record);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QStringList given = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(!given.contains(QStringLiteral("-W")), qPrintable(given.join(QLatin1Char(' '))));
+        const qsizetype w = given.indexOf(QStringLiteral("-w"));
+        QVERIFY(w >= 0 && w + 1 < given.size());
+        QVERIFY2(given.at(w + 1).contains(QRegularExpression(QStringLiteral("^/dev/fd/[0-9]+$"))), qPrintable(given.at(w + 1)));
+        QFile passwordFile(record + QStringLiteral(".w"));
+        QVERIFY(passwordFile.open(QIODevice::ReadOnly));
+        const QString transport = QString::fromUtf8(passwordFile.readAll()).trimmed();
+        QVERIFY2(transport.contains(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$"))), qPrintable(transport));
+        for (const QString &arg : given)
+            QVERIFY(!arg.contains(transport) && !arg.contains(QStringLiteral("nss-senha")));
     }
 
     void changedByteBreaksTheSignature()

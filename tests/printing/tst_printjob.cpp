@@ -4,6 +4,7 @@
 #include "printing/PrintPreview.h"
 #include "PrintingTestTools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QApplication>
@@ -16,8 +17,43 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Regular files this process writes stop growing at a size, as on a full
+// disk, while the object lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);   // a failed write instead of the end of the process
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_set = false;
+};
+
+} // namespace
 
 class tst_PrintJob : public QObject
 {
@@ -196,10 +232,10 @@ private Q_SLOTS:
     void missingTemplateFile()
     {
         PrintJob job;
-        job.setPageLayout(QString(), 3);
+        job.setPageLayout(QString(), 9);   // no layout 9 is shipped
         QString error;
         QVERIFY(!job.loadTemplate(m_reports, m_reports, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_reports + QStringLiteral("3.lau'")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Não foi localizado o arquivo '") + m_reports + QStringLiteral("9.lau'")), qPrintable(error));
         for (const QString &task : {QStringLiteral("- gerar pdf"), QStringLiteral("- imprimir"), QStringLiteral("- previsualização da impressão")})
             QVERIFY(error.contains(task));
     }
@@ -255,6 +291,144 @@ private Q_SLOTS:
         QVERIFY(!without.contains(QStringLiteral("Página")));
         QVERIFY(!without.contains(QStringLiteral("Macroscopia")));
         QVERIFY(without.contains(QStringLiteral("tecido pardo")));
+    }
+
+    // The stage-title format of the exam: the title opens the stage's first
+    // line of text in bold, stands on a line of its own, or is left out; the
+    // clinic's option not to print titles leaves every title out.
+    void stageTitles_data()
+    {
+        QTest::addColumn<int>("storedKind");
+        QTest::addColumn<bool>("clinicPrintsTitles");
+        QTest::addColumn<QString>("expected");
+        const QString onLine = QStringLiteral("Macroscopia: Fragmento de tecido pardo.\nConclusão: Glândulas atípicas.");
+        const QString ownLine = QStringLiteral("Macroscopia\nFragmento de tecido pardo.\nConclusão:\nGlândulas atípicas.");
+        const QString none = QStringLiteral("Fragmento de tecido pardo.\nGlândulas atípicas.");
+        QTest::newRow("on the text line") << 0 << true << onLine;
+        QTest::newRow("on a line of its own") << 1 << true << ownLine;
+        QTest::newRow("no title") << 2 << true << none;
+        QTest::newRow("a kind the tab does not offer") << 7 << true << onLine;
+        QTest::newRow("clinic prints no titles") << 1 << false << none;
+    }
+    void stageTitles()
+    {
+        QFETCH(int, storedKind);
+        QFETCH(bool, clinicPrintsTitles);
+        QFETCH(QString, expected);
+        PrintJob job;
+        ReportOptions options;
+        options.printStageTitles = clinicPrintsTitles;
+        job.setOptions(options);
+        job.setStageTitles(PrintJob::stageTitlesOf(storedKind));
+        QVERIFY(job.addStageText(QStringLiteral("Macroscopia"),
+                                 QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Fragmento de tecido pardo.}")));
+        QVERIFY(job.addStageText(QStringLiteral("Vazia"), RtfDocuments::emptyReport()));
+        // A stage whose text begins with a blank line: the title goes to its first words.
+        QVERIFY(job.addStageText(QStringLiteral("Conclusão:"),
+                                 QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\par \\i Gl\\'e2ndulas at\\'edpicas.\\i0}")));
+        const std::unique_ptr<QTextDocument> text = job.descriptiveText();
+        QString plain = text->toPlainText();
+        plain.remove(QRegularExpression(QStringLiteral("^\\n+|(?<=\\n)\\n+")));   // blank lines are the stages' own
+        QCOMPARE(plain, expected);
+        if (job.stageTitles() != PrintJob::StageTitles::OnTextLine || !clinicPrintsTitles)
+            return;
+        // Only the title is bold; the words after it keep their own format.
+        for (const QString &words : {QStringLiteral("Fragmento"), QStringLiteral("Glândulas")}) {
+            const QTextCursor at = text->find(words);
+            QVERIFY(!at.isNull());
+            QTextCursor title(at.block());
+            title.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            QCOMPARE(title.charFormat().fontWeight(), int(QFont::Bold));
+            QCOMPARE(at.charFormat().fontWeight(), int(QFont::Normal));
+        }
+        QVERIFY(text->find(QStringLiteral("Glândulas")).charFormat().fontItalic());
+    }
+
+    void cropFromTag_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QRectF>("crop");
+        const QString head = QStringLiteral("/img/24000123AP001.jpg,12,False,False,");
+        QTest::newRow("crop") << head + QStringLiteral("40|30|200|100,") << QRectF(40, 30, 200, 100);
+        QTest::newRow("no crop") << head + QStringLiteral("0|0|0|0,") << QRectF();
+        QTest::newRow("no width") << head + QStringLiteral("40|30|0|100,") << QRectF();
+        QTest::newRow("three parts") << head + QStringLiteral("40|30|200,") << QRectF();
+        QTest::newRow("not a number") << head + QStringLiteral("40|x|200|100,") << QRectF();
+        QTest::newRow("negative") << head + QStringLiteral("-40|30|200|100,") << QRectF();
+        QTest::newRow("tag without a crop field") << QStringLiteral("/img/24000123AP001.jpg,12") << QRectF();
+        QTest::newRow("no tag") << QString() << QRectF();
+    }
+    void cropFromTag()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QRectF, crop);
+        QCOMPARE(PrintJob::cropFromTag(tag), crop);
+    }
+
+    // Only the cropped part of a picture goes into the PDF; a crop that
+    // misses the picture prints it whole.
+    void croppedPictures_data()
+    {
+        QTest::addColumn<QRectF>("crop");
+        QTest::addColumn<QSize>("printed");
+        QTest::newRow("inside") << QRectF(100, 50, 120, 90) << QSize(120, 90);
+        QTest::newRow("past the edge") << QRectF(300, 200, 200, 200) << QSize(100, 100);
+        QTest::newRow("outside the picture") << QRectF(500, 500, 50, 50) << QSize(400, 300);
+        QTest::newRow("none") << QRectF() << QSize(400, 300);
+    }
+    void croppedPictures()
+    {
+        QFETCH(QRectF, crop);
+        QFETCH(QSize, printed);
+        if (!haveTool(QStringLiteral("pdfimages")))
+            QSKIP("pdfimages (poppler-utils) is needed");
+        PrintJob job;
+        job.setPageLayout(QString(), 1);
+        job.addImage({QStringLiteral("Recorte"), picture(QStringLiteral("recorte.jpg"), QSize(400, 300), Qt::darkCyan), crop});
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        const QString pdf = m_dir.filePath(QStringLiteral("recorte.pdf"));
+        QVERIFY2(job.exportPdf(pdf, &error), qPrintable(error));
+        const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(lines.size(), 1);
+        const QStringList cols = lines.first().simplified().split(QLatin1Char(' '));
+        QCOMPARE(QSize(cols.value(3).toInt(), cols.value(4).toInt()), printed);
+    }
+
+    // A PDF whose writing fails leaves the previous one whole and no
+    // temporary file beside it.
+    void failedWriteKeepsThePreviousPdf()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("falha"));
+        QVERIFY(QDir().mkpath(folder));
+        QImage noise(900, 700, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * 31 + y * 17) % 253, (x * y) % 241));
+        QVERIFY(noise.save(folder + QStringLiteral("/ruido.png")));
+        PrintJob job;
+        job.setPageLayout(QString(), 1);
+        job.setExamNumber(QStringLiteral("24000125AP"));
+        job.addImage({QStringLiteral("Ruído"), folder + QStringLiteral("/ruido.png"), {}});
+        QString error;
+        QVERIFY2(job.loadTemplate(m_reports, m_reports, &error), qPrintable(error));
+        const QString pdf = folder + QStringLiteral("/24000125AP_01.pdf");
+        QVERIFY2(job.exportPdf(pdf, &error), qPrintable(error));
+        QFile previous(pdf);
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        const QByteArray before = previous.readAll();
+        previous.close();
+
+        job.setDiagnosis(QStringLiteral("Revisado."));
+        {
+            FileSizeLimit limit(rlim_t(before.size() / 2));
+            QVERIFY(limit.isSet());
+            QVERIFY(!job.exportPdf(pdf, &error));
+        }
+        QCOMPARE(error, QStringLiteral("Não foi possível gravar '") + pdf + QStringLiteral("': o arquivo não foi gravado por inteiro."));
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("24000125AP_01.pdf"), QStringLiteral("ruido.png")}));
     }
 
     void imagePagePdf_data()

@@ -124,6 +124,7 @@ private Q_SLOTS:
         QTest::newRow("descriptive") << QStringLiteral("11") << 0;
         QTest::newRow("one image") << QStringLiteral("1") << 1;
         QTest::newRow("two images") << QStringLiteral("2") << 2;
+        QTest::newRow("two images, one above the other") << QStringLiteral("3") << 2;
         QTest::newRow("four images") << QStringLiteral("4") << 4;
         QTest::newRow("six images") << QStringLiteral("6") << 6;
     }

@@ -301,8 +301,10 @@ bool ExamSigning::sign(const QString &examNumber)
 
 // ---------------------------------------------------------------------------
 
-ExamPdfSigning::ExamPdfSigning(const QSqlDatabase &db, SignaturePasswordHolder &holder, PdfDigitalSignature::PasswordPrompt prompt)
-    : m_db(db), m_holder(holder), m_prompt(std::move(prompt)), m_clock([] { return QDateTime::currentDateTime(); }) {}
+ExamPdfSigning::ExamPdfSigning(const QSqlDatabase &db, SignaturePasswordHolder &holder, PdfDigitalSignature::PasswordPrompt prompt,
+                               const QString &certificateFolder)
+    : m_db(db), m_holder(holder), m_prompt(std::move(prompt)), m_certificateFolder(certificateFolder),
+      m_clock([] { return QDateTime::currentDateTime(); }) {}
 
 SignaturePasswordHolder &ExamPdfSigning::sessionHolder()
 {
@@ -329,7 +331,7 @@ bool ExamPdfSigning::sign(const QString &pdfPath, const QString &examNumber)
     if (!stored.found || !stored.inUse)
         return false;
 
-    PdfDigitalSignature signature(m_holder, m_prompt);
+    PdfDigitalSignature signature(m_holder, m_prompt, m_certificateFolder);
     signature.setClock(m_clock);
     if (signature.sign(pdfPath, signerId, stored.settings))
         return true;

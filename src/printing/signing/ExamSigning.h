@@ -99,7 +99,10 @@ private:
 class ExamPdfSigning
 {
 public:
-    ExamPdfSigning(const QSqlDatabase &db, SignaturePasswordHolder &holder, PdfDigitalSignature::PasswordPrompt prompt);
+    // `certificateFolder`: where the certificate files and databases the
+    // signers' settings name must lie (SignaturesFolder).
+    ExamPdfSigning(const QSqlDatabase &db, SignaturePasswordHolder &holder, PdfDigitalSignature::PasswordPrompt prompt,
+                   const QString &certificateFolder);
 
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -116,5 +119,6 @@ private:
     QSqlDatabase m_db;
     SignaturePasswordHolder &m_holder;
     PdfDigitalSignature::PasswordPrompt m_prompt;
+    QString m_certificateFolder;
     std::function<QDateTime()> m_clock;
 };

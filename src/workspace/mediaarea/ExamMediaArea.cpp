@@ -10,6 +10,8 @@
 #include "workspace/mediaarea/ExamReportTab.h"
 #include "workspace/mediaarea/ExamStripArea.h"
 
+#include <QPointer>
+
 ExamMediaArea::Setup ExamMediaArea::Setup::fromSession(const QSqlDatabase &db)
 {
     Setup s;
@@ -51,6 +53,13 @@ ExamMediaArea::ExamMediaArea(Setup setup, CurrentExam *exam, QWidget *workspace,
     strip.resolutionType = m_setup.resolutionType;
     strip.permission = permission;
     m_strip = new ExamStripArea(strip, exam, m_report->laudo(), this);
+    // The strip's tags carry each image's crop to the printed page.
+    m_report->printing().setStripTags([model = QPointer<StripSelection>(m_strip->model())] {
+        QStringList tags;
+        for (int slot = 0; model && slot < model->count(); ++slot)
+            tags << model->tag(slot);
+        return tags;
+    });
 
     m_pages = new ExamPageCanvas(exam, m_report->laudo(), m_report->view(), m_strip->model(), this);
     updateCanvasSetup();

@@ -740,7 +740,8 @@ void tst_ExamMediaArea::signedPdf()
     VL_FRESH_DB(fresh, engine);
     VL_CLINIC(clinic, fresh);
     clinic.addImages();
-    const QString p12 = clinic.dir.filePath(QStringLiteral("ana.p12"));
+    // Certificate files are used only from the signatures folder.
+    const QString p12 = clinic.setup.printing.folders.signatures + QStringLiteral("ana.p12");
     QVERIFY(makeTestPkcs12(clinic.dir.path(), p12, QStringLiteral("certa")));
     // Mode 3: the password is asked again only after an hour.
     QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("INSERT INTO Usuario_Assinatura_Digital (ID_Usuario, Em_Uso, Tipo_Certificado, "
