@@ -287,7 +287,7 @@ bool BenchDatabase::open(const QString &connectionName, QString *error)
         text = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("clinica.db"));
     const ConnectionString connection(text);
     Database::Error openError;
-    if (!Database::open(connectionName, connection, &openError)) {
+    if (!Database::open(connectionName, connection, &openError, Database::OpenMode::MayCreate)) {
         *error = QStringLiteral("cannot open %1: %2").arg(connection.redacted(), openError.text);
         return false;
     }

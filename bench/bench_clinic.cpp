@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Database::Error error;
-    if (!Database::open(QStringLiteral("clinic"), connection, &error)) {
+    if (!Database::open(QStringLiteral("clinic"), connection, &error, Database::OpenMode::MayCreate)) {
         err << "cannot open " << connection.redacted() << ": " << error.text << '\n';
         return 1;
     }

@@ -23,7 +23,8 @@ void prepare(int rows)
     if (prepared == rows)
         return;
     const QString file = dir.filePath(QStringLiteral("bench%1.db").arg(rows));
-    Database::open(kConnection, ConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file));
+    Database::open(kConnection, ConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file), nullptr,
+                   Database::OpenMode::MayCreate);
     QSqlDatabase db = QSqlDatabase::database(kConnection);
     QSqlQuery q(db);
     q.exec(QStringLiteral("CREATE TABLE Exame (Número_Exame VARCHAR(20) PRIMARY KEY, Paciente VARCHAR(80), Data_Exame DATE, QTD_CH INTEGER)"));

@@ -211,7 +211,7 @@ void frmPaciente::loadExternalSource()
 {
     IntegrationConfig config;
     if (!config.load())
-        Messages::error(QStringLiteral("Ao ler a configuração da integração, ocorreu o seguinte erro:"), config.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("ler a configuração da integração")), config.lastErrorNumber(),
                         config.lastErrorText());
     m_externalEnabled = config.hasExternalSource();
     m_externalType = config.externalPatientType();
@@ -234,7 +234,7 @@ bool frmPaciente::bindPanels()
     for (const auto &p : panels) {
         p.panel->setLanguageIndex(language);
         if (!BasVellumar::BindFieldPanel(p.panel, p.path, nullptr, QString(), QString())) {
-            Messages::error(QStringLiteral("Ao carregar o layout '") + p.path + QStringLiteral("', ocorreu o seguinte erro:"), -1,
+            Messages::error(Messages::failedWhile(QStringLiteral("carregar o layout '") + p.path + QStringLiteral("'")), -1,
                             p.panel->errorText());
             ok = false;
         }

@@ -1,7 +1,5 @@
 // The patient window's editing of a patient and the choice it closes with.
 
-#include "patients/frmPaciente.h"
-
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
@@ -9,6 +7,7 @@
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldPanel.h"
 #include "patients/frmAtendimento.h"
+#include "patients/frmPaciente.h"
 #include "patients/frmPaciente_p.h"
 #include "patients/IntegrationConfig.h"
 #include "patients/PatientIntegration.h"
@@ -85,7 +84,7 @@ void frmPaciente::onFieldButton(const QString &name, const QString &registry)
         PatientPassword generator;
         QString password;
         if (!generator.generate(m_state == Adding ? 0 : m_record.id(), &password)) {
-            Messages::error(QStringLiteral("Ao gerar a senha, ocorreu o seguinte erro:"), generator.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("gerar a senha")), generator.lastErrorNumber(),
                             generator.lastErrorText());
             return;
         }
@@ -162,7 +161,7 @@ bool frmPaciente::save()
     const int userId = Session::current().currentUserId;
     if (!(adding ? m_record.insert(userId) : m_record.update(userId))) {
         Messages::show(QString::number(m_record.lastErrorNumber()) + QStringLiteral(" - ") + m_record.lastErrorText(),
-                       QStringLiteral("Atenção!"));
+                       Messages::attentionTitle());
         if (!m_record.errorField().isEmpty())
             pnlPaciente->focusField(m_record.errorField());
         return false;
@@ -173,7 +172,7 @@ bool frmPaciente::save()
     if (!adding) {
         Recordset *rs = DataEnvironment::instance().recordset(kList);
         if (!DataEnvironment::instance().requeryAndRebind(kListRebind, rs))
-            Messages::error(QStringLiteral("Ao buscar os pacientes, ocorreu o seguinte erro:"), rs->lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("buscar os pacientes")), rs->lastErrorNumber(),
                             rs->lastErrorText());
         if (!selectPatient(id))
             loadPatientIntoPanel(id);

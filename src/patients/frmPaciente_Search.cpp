@@ -1,8 +1,6 @@
 // The patient window's searches, local, external and on the worklist, and
 // the list of patients they fill.
 
-#include "patients/frmPaciente.h"
-
 #include "app/BasVellumar.h"
 #include "app/BasVellumarWindows.h"
 #include "app/MessageService.h"
@@ -15,6 +13,7 @@
 #include "patients/dicom/DicomBridge.h"
 #include "patients/ExternalPatientImport.h"
 #include "patients/ExternalPatientSource.h"
+#include "patients/frmPaciente.h"
 #include "patients/frmPaciente_p.h"
 #include "patients/IntegrationConfig.h"
 #include "patients/PatientIntegration.h"
@@ -40,7 +39,7 @@ bool frmPaciente::Paciente_Lista_Atualizar(const QString &statement, const QVari
 {
     Recordset *rs = DataEnvironment::instance().recordset(kList);
     if (!DataEnvironment::instance().reopen(rs, statement, bindValues)) {
-        Messages::error(QStringLiteral("Ao buscar os pacientes, ocorreu o seguinte erro:"), rs->lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("buscar os pacientes")), rs->lastErrorNumber(),
                         rs->lastErrorText());
         return false;
     }
@@ -112,7 +111,7 @@ void frmPaciente::loadPatientIntoPanel(int patientId)
 {
     if (!m_record.load(patientId)) {
         if (m_record.hasError())
-            Messages::error(QStringLiteral("Ao carregar o paciente, ocorreu o seguinte erro:"), m_record.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("carregar o paciente")), m_record.lastErrorNumber(),
                             m_record.lastErrorText());
         else
             Messages::warn(QStringLiteral("Paciente não localizado."));
@@ -214,7 +213,7 @@ void frmPaciente::externalSearch()
             found = lookups.findByCode(code, &attendance);
         }
         if (lookups.lastErrorNumber() != 0) {
-            Messages::error(QStringLiteral("Ao buscar o atendimento, ocorreu o seguinte erro:"), lookups.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("buscar o atendimento")), lookups.lastErrorNumber(),
                             lookups.lastErrorText());
             return;
         }
@@ -243,7 +242,7 @@ void frmPaciente::externalSearch()
     if (type == IntegrationConfig::AttendanceByRecord && shownPatientId() > 0) {
         IntegrationAttendances lookups;
         if (!lookups.listForRecord(record, &m_recordAttendances))
-            Messages::error(QStringLiteral("Ao buscar os atendimentos, ocorreu o seguinte erro:"), lookups.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("buscar os atendimentos")), lookups.lastErrorNumber(),
                             lookups.lastErrorText());
     }
 }
@@ -288,7 +287,7 @@ bool frmPaciente::worklistSearch()
     QList<WorklistItem> items;
     if (!bridge.queryWorklist(WorklistSettings::fromStation(Session::current().dicomStationSettings), query, &items)) {
         showImportedPatient(0);
-        Messages::error(QStringLiteral("Ao obter a WorkList, ocorreu o seguinte erro:"), bridge.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("obter a WorkList")), bridge.lastErrorNumber(),
                         bridge.lastErrorText());
         return false;
     }

@@ -16,7 +16,6 @@
 #include <openssl/rand.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -22,8 +22,9 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 

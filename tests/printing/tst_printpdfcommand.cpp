@@ -115,10 +115,7 @@ class tst_PrintPdfCommand : public QObject
         ini.write(text.toUtf8());
         ini.close();
         if (admin({QStringLiteral("init-db"), QStringLiteral("--config"), w->config}, nullptr, &err) != 0
-            || admin({QStringLiteral("seed-demo"), QStringLiteral("--config"), w->config, QStringLiteral("--password"),
-                      QStringLiteral("senha-de-teste-1")},
-                     nullptr, &err)
-                   != 0) {
+            || admin({QStringLiteral("seed-demo"), QStringLiteral("--config"), w->config}, nullptr, &err) != 0) {
             qWarning("init-db/seed-demo: %s", qPrintable(err));
             return nullptr;
         }

@@ -3,7 +3,6 @@
 // and the exams.
 
 #include "app/demo/DemoClinic.h"
-
 #include "app/demo/DemoClinic_p.h"
 #include "app/demo/DemoRtf.h"
 #include "app/users/UserStore.h"

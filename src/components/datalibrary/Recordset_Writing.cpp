@@ -1,10 +1,9 @@
 // Writing a Recordset's rows: editing, adding and deleting the current row
 // in its update table, each in one transaction.
 
-#include "components/datalibrary/Recordset.h"
-
 #include "components/datalibrary/BoundQuery.h"
 #include "components/datalibrary/FieldNames.h"
+#include "components/datalibrary/Recordset.h"
 #include "components/datalibrary/Recordset_p.h"
 #include "components/datalibrary/TransactionScope.h"
 #include "data/Database.h"

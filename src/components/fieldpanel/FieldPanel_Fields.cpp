@@ -1,10 +1,9 @@
 // The panel's fields: their values, how an edit is read, checked and
 // written to the bound row, and their state.
 
-#include "components/fieldpanel/FieldPanel.h"
-
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldFormat.h"
+#include "components/fieldpanel/FieldPanel.h"
 #include "components/fieldpanel/FieldPanel_p.h"
 
 #include <QCheckBox>

@@ -1,12 +1,11 @@
 // The panel's lists, filled from their statements each time they open, and
 // the focus and widgets of its fields.
 
-#include "components/fieldpanel/FieldPanel.h"
-
 #include "components/datalibrary/BoundQuery.h"
 #include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldFormat.h"
+#include "components/fieldpanel/FieldPanel.h"
 #include "components/fieldpanel/FieldPanel_p.h"
 
 #include <QLineEdit>

@@ -166,7 +166,7 @@ protected:
         if (slot <= 0 || m_owner->slotPaths(page).value(slot - 1).isEmpty() || !m_owner->editable())
             return;
         QMenu menu(this);
-        QAction *clear = menu.addAction(st(4876));
+        QAction *clear = menu.addAction(st(Str::RemoveImageFromLayout));
         if (menu.exec(event->globalPos()) == clear)
             m_owner->clearSlot(page, slot);
     }
@@ -231,8 +231,8 @@ ReportView::ReportView(QWidget *parent)
         Action action;
         int text;
     } buttons[] = {
-        {Action::Print, 4860}, {Action::Preview, 4861}, {Action::PrinterSetup, 4862}, {Action::Sign, 4863},
-        {Action::Ready, 4864}, {Action::RecordCd, 4865}, {Action::AddPage, 4866}, {Action::RemovePage, 4867},
+        {Action::Print, Str::PrintAction}, {Action::Preview, Str::PreviewAction}, {Action::PrinterSetup, Str::PrinterSetupAction}, {Action::Sign, Str::SignAction},
+        {Action::Ready, Str::ReadyAction}, {Action::RecordCd, Str::RecordCdAction}, {Action::AddPage, Str::AddPageAction}, {Action::RemovePage, Str::RemovePageAction},
     };
     for (const auto &b : buttons) {
         auto *button = new QToolButton(this);
@@ -254,9 +254,9 @@ ReportView::ReportView(QWidget *parent)
             refreshControls();
     });
     m_layoutList->setObjectName(QStringLiteral("cboLayout"));
-    m_logoText = new QCheckBox(st(4870), this);
+    m_logoText = new QCheckBox(st(Str::TextWithLogo), this);
     m_logoText->setObjectName(QStringLiteral("chkLogotipoDescritivo"));
-    m_logoImages = new QCheckBox(st(4871), this);
+    m_logoImages = new QCheckBox(st(Str::ImagesWithLogo), this);
     m_logoImages->setObjectName(QStringLiteral("chkLogotipoFotografico"));
     connect(m_logoText, &QCheckBox::toggled, this, [this](bool on) {
         if (m_updating)
@@ -272,17 +272,17 @@ ReportView::ReportView(QWidget *parent)
     });
     m_titleFormat = new QComboBox(this);
     m_titleFormat->setObjectName(QStringLiteral("cboFormatacaoEtapaTitulo"));
-    m_titleFormat->addItem(st(4873), 0);
-    m_titleFormat->addItem(st(4874), 1);
-    m_titleFormat->addItem(st(4875), 2);
-    m_titleFormat->setToolTip(st(4872));
+    m_titleFormat->addItem(st(Str::TitleOnTextLine), 0);
+    m_titleFormat->addItem(st(Str::TitleOnOwnLine), 1);
+    m_titleFormat->addItem(st(Str::NoTitle), 2);
+    m_titleFormat->setToolTip(st(Str::StageTitleFormat));
     connect(m_titleFormat, &QComboBox::activated, this, [this](int index) {
         m_state.ConfigurarFormatacaoEtapaTitulo = m_titleFormat->itemData(index).toInt();
         Q_EMIT FormatacaoEtapaTitulo(m_state.ConfigurarFormatacaoEtapaTitulo);
     });
     auto *options = new QHBoxLayout;
     options->addWidget(m_pageLabel);
-    options->addWidget(new QLabel(st(4869), this));
+    options->addWidget(new QLabel(st(Str::LayoutColumn), this));
     options->addWidget(m_layoutList, 1);
     options->addWidget(m_logoText);
     options->addWidget(m_logoImages);
@@ -291,7 +291,7 @@ ReportView::ReportView(QWidget *parent)
     m_stageGrid = new QTreeWidget(this);
     m_stageGrid->setObjectName(QStringLiteral("lvwEtapas"));
     m_stageGrid->setRootIsDecorated(false);
-    m_stageGrid->setHeaderLabels({st(4877), st(4878), st(4879)});
+    m_stageGrid->setHeaderLabels({st(Str::StageColumn), st(Str::UserColumn), st(Str::DateColumn)});
     connect(m_stageGrid, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         const int row = m_stageGrid->indexOfTopLevelItem(item);
         if (row >= 0 && row < m_stages.size())
@@ -429,7 +429,7 @@ void ReportView::rebuild()
                                        QPen(p == m_currentPage ? QColor(30, 90, 200) : QColor(60, 60, 60), 0.8),
                                        Qt::white);
         sheet->setData(kPageRole, p);
-        auto *caption = m_scene->addSimpleText(QStringLiteral("%1 %2 - %3").arg(st(4868)).arg(p).arg(page.layout));
+        auto *caption = m_scene->addSimpleText(QStringLiteral("%1 %2 - %3").arg(st(Str::PageColumn)).arg(p).arg(page.layout));
         caption->setPos(8, top + 8);
         caption->setScale(0.6);
         caption->setData(kPageRole, p);

@@ -1,9 +1,8 @@
 // What the report window asks of its page canvas (ReportCanvas).
 
-#include "media/view/ReportView.h"
-
 #include "media/pages/ExamPages.h"
 #include "media/pages/ZazudUroduLayouts.h"
+#include "media/view/ReportView.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

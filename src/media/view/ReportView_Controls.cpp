@@ -1,8 +1,7 @@
 // The page canvas's buttons and options, and what they trigger.
 
-#include "media/view/ReportView.h"
-
 #include "app/StringTable.h"
+#include "media/view/ReportView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,7 +123,7 @@ void ReportView::refreshControls()
     m_layoutList->setEnabled(editable() && hasPages);
     const int layoutIndex = m_layoutList->findData(pageLayout(m_currentPage));
     m_layoutList->setCurrentIndex(layoutIndex);
-    m_pageLabel->setText(hasPages ? QStringLiteral("%1 %2 / %3").arg(st(4868)).arg(m_currentPage).arg(m_pages.size())
+    m_pageLabel->setText(hasPages ? QStringLiteral("%1 %2 / %3").arg(st(Str::PageColumn)).arg(m_currentPage).arg(m_pages.size())
                                   : QString());
     m_updating = false;
 }

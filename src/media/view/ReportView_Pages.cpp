@@ -1,9 +1,8 @@
 // The page canvas's pages and slots: the arrangement document, and adding,
 // removing and re-laying pages and moving images between slots.
 
-#include "media/view/ReportView.h"
-
 #include "media/pages/ZazudUroduLayouts.h"
+#include "media/view/ReportView.h"
 
 #include <algorithm>
 

@@ -88,24 +88,24 @@ void frmTexto::buildWindow()
     m_title->setFixedHeight(48);
 
     // The library side.
-    m_templates = new QRadioButton(st(4709), this);
+    m_templates = new QRadioButton(st(Str::TemplatesTab), this);
     m_templates->setChecked(true);
-    m_references = new QRadioButton(st(4712), this);
+    m_references = new QRadioButton(st(Str::ReferencesTab), this);
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(m_templates);
     kinds->addButton(m_references);
-    m_all = new QCheckBox(st(4713), this);
-    m_all->setToolTip(st(4714));
+    m_all = new QCheckBox(st(Str::AllTemplates), this);
+    m_all->setToolTip(st(Str::AllTemplatesTip));
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("txtPesquisa"));
-    auto *searchLabel = new QLabel(st(4715), this);
+    auto *searchLabel = new QLabel(st(Str::SearchCaption), this);
     searchLabel->setBuddy(m_search);
-    m_clear = new QPushButton(st(4716), this);
+    m_clear = new QPushButton(st(Str::ClearCaption), this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstModelos"));
-    m_new = new QPushButton(st(4717), this);
-    m_rename = new QPushButton(st(4718), this);
-    m_remove = new QPushButton(st(4719), this);
+    m_new = new QPushButton(st(Str::NewTemplate), this);
+    m_rename = new QPushButton(st(Str::RenameTemplate), this);
+    m_remove = new QPushButton(st(Str::RemoveTemplate), this);
     m_padlock = new QToolButton(this);
     m_padlock->setObjectName(QStringLiteral("cmdCadeado"));
     m_padlock->setAutoRaise(true);
@@ -113,7 +113,7 @@ void frmTexto::buildWindow()
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("txtCódigo"));
     m_code->setMaxLength(TemplateRecord::CodeMaxLength);
-    m_code->setPlaceholderText(st(4720));
+    m_code->setPlaceholderText(st(Str::TemplateCode));
     m_code->setMaximumWidth(80);
     m_code->hide();
 
@@ -151,13 +151,13 @@ void frmTexto::buildWindow()
         p.drawText(pixmap.rect(), Qt::AlignCenter, text);
         return QIcon(pixmap);
     };
-    m_toolbar->addKeyed(QStringLiteral("IDENTAR_MENOS"), letters(QStringLiteral("⇤")), QStringLiteral("<"), st(4752));
-    m_toolbar->addKeyed(QStringLiteral("IDENTAR_MAIS"), letters(QStringLiteral("⇥")), QStringLiteral(">"), st(4751));
-    m_toolbar->addKeyed(QStringLiteral("CORRETOR"), letters(QStringLiteral("ABC")), QStringLiteral("ABC"), st(4753));
+    m_toolbar->addKeyed(QStringLiteral("IDENTAR_MENOS"), letters(QStringLiteral("⇤")), QStringLiteral("<"), st(Str::IndentLess));
+    m_toolbar->addKeyed(QStringLiteral("IDENTAR_MAIS"), letters(QStringLiteral("⇥")), QStringLiteral(">"), st(Str::IndentMore));
+    m_toolbar->addKeyed(QStringLiteral("CORRETOR"), letters(QStringLiteral("ABC")), QStringLiteral("ABC"), st(Str::SpellChecker));
     m_toolbar->addSeparator();
-    m_toolbar->addKeyed(QStringLiteral("TI_CRIAR"), letters(QStringLiteral("@+")), QStringLiteral("@+"), st(4754));
-    m_toolbar->addKeyed(QStringLiteral("TI_PREENCHER"), letters(QStringLiteral("@")), QStringLiteral("@"), st(4755));
-    m_toolbar->addKeyed(QStringLiteral("MODELO_CÓDIGO"), letters(QStringLiteral("#")), QStringLiteral("#"), st(4756), true);
+    m_toolbar->addKeyed(QStringLiteral("TI_CRIAR"), letters(QStringLiteral("@+")), QStringLiteral("@+"), st(Str::CreateSmartText));
+    m_toolbar->addKeyed(QStringLiteral("TI_PREENCHER"), letters(QStringLiteral("@")), QStringLiteral("@"), st(Str::FillSmartText));
+    m_toolbar->addKeyed(QStringLiteral("MODELO_CÓDIGO"), letters(QStringLiteral("#")), QStringLiteral("#"), st(Str::InsertTemplateByCode), true);
     m_toolbar->addWidget(m_code);
     m_toolbar->setKeysEnabled(kOwnKeys, false);
 
@@ -165,7 +165,7 @@ void frmTexto::buildWindow()
     auto *viewRow = new QHBoxLayout(m_viewBar);
     viewRow->setContentsMargins(0, 0, 0, 0);
     auto *viewGroup = new QButtonGroup(this);
-    const int viewTips[] = {4732, 4733, 4734, 4735};
+    const int viewTips[] = {Str::ViewMainAboveAuxiliary, Str::ViewSideBySide, Str::ViewAuxiliaryOnly, Str::ViewMainOnly};
     for (int mode = 0; mode < 4; ++mode) {
         auto *button = new QToolButton(m_viewBar);
         button->setCheckable(true);
@@ -186,13 +186,13 @@ void frmTexto::buildWindow()
     m_auxiliary = new RichTextBox(templatePage);
     m_auxiliary->setObjectName(QStringLiteral("rtfProcedimento"));
     m_splits[TabTemplates] = new QSplitter(templatePage);
-    m_mainPanes[TabTemplates] = labelled(st(4731), m_template, m_splits[TabTemplates]);
-    m_auxiliaryPanes[TabTemplates] = labelled(st(4723), m_auxiliary, m_splits[TabTemplates]);
+    m_mainPanes[TabTemplates] = labelled(st(Str::TemplateLabel), m_template, m_splits[TabTemplates]);
+    m_auxiliaryPanes[TabTemplates] = labelled(st(Str::AuxiliaryTextLabel), m_auxiliary, m_splits[TabTemplates]);
     m_splits[TabTemplates]->addWidget(m_mainPanes[TabTemplates]);
     m_splits[TabTemplates]->addWidget(m_auxiliaryPanes[TabTemplates]);
     m_insert = new QPushButton(QStringLiteral("⇩"), templatePage);
     m_insert->setObjectName(QStringLiteral("cmdInserir"));
-    m_insertLabel = new QLabel(st(4721), templatePage);
+    m_insertLabel = new QLabel(st(Str::InsertTemplateTip), templatePage);
     auto *templateLayout = new QVBoxLayout(templatePage);
     templateLayout->addWidget(m_splits[TabTemplates], 1);
     auto *insertRow = new QHBoxLayout;
@@ -208,8 +208,8 @@ void frmTexto::buildWindow()
     m_reportAuxiliary->setObjectName(QStringLiteral("rtfProcedimentoLaudo"));
     m_reportAuxiliary->setReadOnly(true);
     m_splits[TabReport] = new QSplitter(reportPage);
-    m_mainPanes[TabReport] = labelled(st(4722), m_report, m_splits[TabReport]);
-    m_auxiliaryPanes[TabReport] = labelled(st(4723), m_reportAuxiliary, m_splits[TabReport]);
+    m_mainPanes[TabReport] = labelled(st(Str::ReportLabel), m_report, m_splits[TabReport]);
+    m_auxiliaryPanes[TabReport] = labelled(st(Str::AuxiliaryTextLabel), m_reportAuxiliary, m_splits[TabReport]);
     m_splits[TabReport]->addWidget(m_mainPanes[TabReport]);
     m_splits[TabReport]->addWidget(m_auxiliaryPanes[TabReport]);
     auto *reportLayout = new QVBoxLayout(reportPage);
@@ -219,15 +219,15 @@ void frmTexto::buildWindow()
     auto *specialLayout = new QFormLayout(m_specialPage);
     Q_UNUSED(specialLayout)
 
-    m_tabs->addTab(templatePage, st(4709));
-    m_tabs->addTab(reportPage, st(4710));
-    m_tabs->addTab(m_specialPage, st(4711));
+    m_tabs->addTab(templatePage, st(Str::TemplatesTab));
+    m_tabs->addTab(reportPage, st(Str::ReportTab));
+    m_tabs->addTab(m_specialPage, st(Str::SpecialFieldsTab));
 
     // The view modes sit beside the tabs they arrange.
     m_tabs->setCornerWidget(m_viewBar, Qt::TopRightCorner);
 
     auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel(st(4708), this));
+    right->addWidget(new QLabel(st(Str::StageTitleLabel), this));
     right->addWidget(m_title);
     right->addWidget(m_toolbar);
     right->addWidget(m_tabs, 1);
@@ -419,7 +419,7 @@ void frmTexto::loadStageExtraFields()
     StageStageExtraFieldsRecord record;
     record.load(cmdExame_Etapa().configurationId());
     const QStringList shown = record.shown();
-    const int captions[] = {4724, 4725, 4726, 4727, 4728};
+    const int captions[] = {Str::BlocksLabel, Str::CellBlockLabel, Str::FragmentsLabel, Str::SlidesLabel, Str::BottlesLabel};
     const QStringList columns = StageExtraFields::columns();
     for (int i = 0; i < columns.size(); ++i)
         if (shown.contains(columns.at(i)))
@@ -437,7 +437,7 @@ bool frmTexto::Modelo_StageExtraFieldsSalvar()
         return true;
     ExamStageExtraFields fields;
     if (!fields.write(context()->Número_Exame(), changed)) {
-        Messages::error(QStringLiteral("Ao salvar os campos especiais do exame, ocorreu o seguinte erro:"),
+        Messages::error(Messages::failedWhile(QStringLiteral("salvar os campos especiais do exame")),
                         fields.lastErrorNumber(), fields.lastErrorText());
         return false;
     }

@@ -1,13 +1,12 @@
 // The text window's smart texts and the formatting of its boxes.
 
-#include "report/text/frmTexto.h"
-
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "components/datalibrary/ConnectionHolder.h"
 #include "report/stages/StageContext.h"
 #include "report/text/FormattingToolbar.h"
+#include "report/text/frmTexto.h"
 #include "report/text/frmTexto_p.h"
 #include "report/text/RichTextBox.h"
 #include "report/text/RichTextFormatting.h"

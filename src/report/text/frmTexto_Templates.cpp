@@ -1,8 +1,6 @@
 // The text window's template library: the list, choosing, saving, creating,
 // renaming and removing templates, the padlock and inserting into the report.
 
-#include "report/text/frmTexto.h"
-
 #include "app/ConfigReader.h"
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
@@ -12,6 +10,7 @@
 #include "report/stages/ExamStageRecord.h"
 #include "report/stages/StageContext.h"
 #include "report/text/FormattingToolbar.h"
+#include "report/text/frmTexto.h"
 #include "report/text/RichText.h"
 #include "report/text/RichTextBox.h"
 #include "report/text/TemplateLibrary.h"
@@ -81,7 +80,7 @@ void frmTexto::Modelo_Lista_Preencher(int templateId)
     query.allOfType = m_all->isChecked();
     query.search = m_search->text();
     if (!library.fill(query))
-        Messages::error(QStringLiteral("Ao preencher a lista de modelos, ocorreu o seguinte erro:"), library.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("preencher a lista de modelos")), library.lastErrorNumber(),
                         library.lastErrorText());
     m_fillingList = true;
     m_list->clear();
@@ -136,7 +135,7 @@ bool frmTexto::loadCurrentTemplate(int templateId)
         m_current.clear();
     } else if (!m_current.loadById(templateId)) {
         if (m_current.hasError()) {
-            Messages::error(QStringLiteral("Ao carregar o modelo, ocorreu o seguinte erro:"), m_current.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("carregar o modelo")), m_current.lastErrorNumber(),
                             m_current.lastErrorText());
         } else {
             Messages::warn(QStringLiteral("Não foi localizado o modelo, a lista será repreenchida."));
@@ -168,7 +167,7 @@ bool frmTexto::Modelo_Control_Salvar()
         record.auxiliary = RichText::plain(record.auxiliaryRtf);
     }
     if (!record.update(Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao atualizar o modelo, ocorreu o seguinte erro:"), record.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("atualizar o modelo")), record.lastErrorNumber(),
                         record.lastErrorText());
         return false;
     }
@@ -329,7 +328,7 @@ void frmTexto::removeTemplate()
         next = m_list->item(row - 1)->data(Qt::UserRole).toInt();
     TemplateRecord record = m_current;
     if (!record.remove(Session::current().currentUserId)) {
-        Messages::error(QStringLiteral("Ao remover o modelo, ocorreu o seguinte erro:"), record.lastErrorNumber(),
+        Messages::error(Messages::failedWhile(QStringLiteral("remover o modelo")), record.lastErrorNumber(),
                         record.lastErrorText());
         return;
     }
@@ -356,7 +355,7 @@ void frmTexto::applyPadlock()
     m_padlock->setEnabled(enabled);
     m_padlockDigit = m_unlocked ? (enabled ? 0 : 2) : (enabled ? 1 : 3);
     m_padlock->setIcon(padlockIcon(m_padlockDigit));
-    m_padlock->setToolTip(m_unlocked ? st(4730) : st(4729));
+    m_padlock->setToolTip(m_unlocked ? st(Str::LockTemplates) : st(Str::UnlockTemplates));
 }
 
 void frmTexto::togglePadlock()
@@ -413,7 +412,7 @@ void frmTexto::insertByCode(const QString &code)
     TemplateRecord record;
     if (!record.loadByCode(cmdExame_Etapa().configurationId(), code)) {
         if (record.hasError())
-            Messages::error(QStringLiteral("Ao localizar o modelo, ocorreu o seguinte erro:"), record.lastErrorNumber(),
+            Messages::error(Messages::failedWhile(QStringLiteral("localizar o modelo")), record.lastErrorNumber(),
                             record.lastErrorText());
         else
             Messages::warn(QStringLiteral("Não foi localizado o modelo de código '") + code + QStringLiteral("'."));

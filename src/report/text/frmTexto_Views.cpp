@@ -1,9 +1,8 @@
 // The text window's tabs and how each arranges its main and auxiliary boxes.
 
-#include "report/text/frmTexto.h"
-
 #include "app/SettingsStore.h"
 #include "report/text/FormattingToolbar.h"
+#include "report/text/frmTexto.h"
 #include "report/text/RichTextBox.h"
 
 #include <QLabel>

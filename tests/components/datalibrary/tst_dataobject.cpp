@@ -1,6 +1,5 @@
 #include "components/datalibrary/DataObject.h"
 #include "components/datalibrary/TransactionScope.h"
-
 #include "TestDatabases.h"
 
 #include <QSqlQuery>
