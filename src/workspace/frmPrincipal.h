@@ -2,6 +2,7 @@
 
 #include "app/exam/CurrentExam.h"
 #include "app/startup/ScreenLayout.h"
+#include "workspace/ExamOrigin.h"
 
 #include <QHash>
 #include <QPoint>
@@ -187,6 +188,7 @@ private:
     void onNovoClicked();
     // "Novo" while browsing: the patient window, then a new row with its defaults.
     void startNewExam();
+    void applyExamOrigin();
     // "Salvar" while editing, for a new exam and an existing one.
     void saveExam();
     void onTypeChosen(int typeCode);
@@ -211,6 +213,8 @@ private:
     Mode m_mode = Mode::Browsing;
     CurrentExam *m_exam = nullptr;
     QString m_examBeforeNew;
+    // The attendance or worklist item the exam being added comes from.
+    ExamOrigin m_newExamOrigin;
     bool m_activationDone = false;
     QString m_logOffTag;
     bool m_listUpdatePending = false;

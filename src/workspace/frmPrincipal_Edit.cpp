@@ -34,6 +34,8 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 struct BusyPointer
@@ -114,6 +116,7 @@ void frmPrincipal::onCancelarClicked()
     // A new exam being added: the exam open before it comes back.
     const QString remembered = m_exam->isOpen() ? m_exam->number() : m_examBeforeNew;
     m_examBeforeNew.clear();
+    m_newExamOrigin = {};
     Recordset *exam = rsExame();
     if (exam->editMode() != Recordset::EditMode::None)
         exam->cancelUpdate();
@@ -402,6 +405,7 @@ void frmPrincipal::startNewExam()
     const int patientId = window.Form_ID_Paciente();
     if (patientId <= 0)
         return;
+    const ExamOrigin origin = ExamOrigin::chosen(window.cmdatendimento(), window.cmdDICOMAtendimentoPaciente(), window.VL_ID_Tipo_Exame());
     PatientRecord patient;
     if (!patient.load(patientId)) {
         if (patient.hasError())
@@ -422,6 +426,7 @@ void frmPrincipal::startNewExam()
         return;
     }
     m_numberConfirmed = false;
+    m_newExamOrigin = origin;
     setMode(Mode::Editing);
     Botões_Enabled(false);
     Habilitar_Alteração_Exame(true);
@@ -440,10 +445,41 @@ void frmPrincipal::startNewExam()
     refreshBoundControls();
     ctlPreferidos1->setChangedByUser(false);
     ctlPreferidos1->focusField(QStringLiteral("Tipo_Exame"));
-    if (m_singleTypeMode && m_singleType >= 0) {
+    if (m_newExamOrigin.isValid()) {
+        applyExamOrigin();
+    } else if (m_singleTypeMode && m_singleType >= 0) {
         setExamValue(QStringLiteral("Tipo_Exame"), m_singleType);
         onTypeChosen(m_singleType);
     }
+}
+
+// The attendance or worklist item presets the type (with its number, as if
+// chosen), the origin number the "already registered" check looks for, and
+// the fields it carries.
+void frmPrincipal::applyExamOrigin()
+{
+    const int type = m_newExamOrigin.examType();
+    setExamValue(QStringLiteral("Tipo_Exame"), type);
+    onTypeChosen(type);
+    if (!addingNewExam())
+        return;
+    for (const auto &[field, value] : m_newExamOrigin.presetValues()) {
+        if (ctlPreferidos1->fieldIndex(field) >= 0)
+            ctlPreferidos1->setValue(field, value);
+        if (rsExame()->hasField(field))
+            rsExame()->setValue(field, value);
+    }
+    ExamOrigin::Values extra;
+    QString message;
+    if (!m_newExamOrigin.extraFields(&extra, &message))
+        Messages::show(message, Messages::attentionTitle());
+    for (const auto &[field, value] : extra) {
+        // A field the layout lacks stays unset.
+        if (ctlPreferidos1->fieldIndex(field) >= 0)
+            ctlPreferidos1->setValue(field, value);
+    }
+    refreshBoundControls();
+    ctlPreferidos1->focusFirst();
 }
 
 void frmPrincipal::cancelNewExam()
@@ -582,6 +618,10 @@ void frmPrincipal::saveExam()
         }
         exam->cancelUpdate();
         m_examBeforeNew.clear();
+        const ExamOrigin origin = std::exchange(m_newExamOrigin, ExamOrigin());
+        QString message;
+        if (!origin.recordLink(db, number, Session::current().currentUserId, Session::current().currentClinicId, &message))
+            Messages::show(message, Messages::attentionTitle());
     } else {
         for (const auto &[field, value] : values) {
             if (exam->hasField(field) && exam->value(field) != value)

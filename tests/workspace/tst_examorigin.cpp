@@ -1,0 +1,285 @@
+#include "app/MessageService.h"
+#include "app/Session.h"
+#include "components/fieldpanel/FieldPanel.h"
+#include "data/Database.h"
+#include "patients/ExternalPatientSource.h"
+#include "patients/frmPaciente.h"
+#include "workspace/frmPrincipal.h"
+#include "workspace/ProgramWindows.h"
+#include "TestDatabases.h"
+#include "WorklistPeer.h"
+#include "WorkspaceFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// A new exam started from what the patient window hands over: an attendance
+// of the integrated program or a DICOM worklist item fills the panel, presets
+// the type and its number, and the saved exam carries its origin number and
+// link, so the same attendance or item cannot start a second exam.
+class tst_ExamOrigin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void fromAttendance_data() { engineRows(); }
+    void fromAttendance();
+    void fromWorklist_data() { engineRows(); }
+    void fromWorklist();
+
+private:
+    static void engineRows()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    // The shared part of both origins: automatic numbers for type 1, who may
+    // register exams, and the external source the patient window searches.
+    static bool prepare(WorkspaceFixture &fixture, int sourceType, const QString &mappedCode);
+    // Clicks "Novo" while `script` works the patient window that opens.
+    void startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script);
+    static void typeInto(FieldPanel *panel, const QString &field, const QString &text);
+    static void chooseClient(frmPrincipal *window);
+    static QVariant value(WorkspaceFixture &fixture, const QString &sql, const QString &number);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ProgramWindows> m_windows;
+};
+
+void tst_ExamOrigin::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+}
+
+void tst_ExamOrigin::cleanup()
+{
+    endProgram(m_windows);
+    Database::close(ExternalPatientSource::connectionName());
+}
+
+bool tst_ExamOrigin::prepare(WorkspaceFixture &fixture, int sourceType, const QString &mappedCode)
+{
+    return fixture.grant(QStringLiteral("CadastrarExames"), 2) && fixture.grant(QStringLiteral("AlterarPaciente"), 1)
+           && fixture.exec(QStringLiteral("UPDATE Exame_Tipo SET Numeração_Automática = 1, Ano_Atual = ?, Último_Número = '000009', "
+                                          "Zera_Numeração = 0 WHERE Código_Tipo = 1"),
+                           {QString::number(QDate::currentDate().year())})
+           && fixture.exec(QStringLiteral("INSERT INTO IntegracaoRelacionamento (ID_IntegracaoRelacionamentoTabela, RelacionamentoValor, "
+                                          "VLValor) VALUES (3, ?, 1)"),
+                           {mappedCode})
+           && fixture.exec(QStringLiteral("INSERT INTO IntegracaoInstalacao (Paciente_Externo_Ativo, Paciente_Externo_Tipo, "
+                                          "DICOM_Dias_Antes, DICOM_Dias_Depois) VALUES (1, ?, 1, 3)"),
+                           {sourceType})
+           && fixture.exec(QStringLiteral("INSERT INTO Padrão_Paciente (Consultar_BD_Externo) VALUES (1)"));
+}
+
+void tst_ExamOrigin::startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script)
+{
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto *patients = qobject_cast<frmPaciente *>(QApplication::activeModalWidget());
+        if (!patients)
+            return;
+        answerer.stop();
+        script(patients);
+    });
+    answerer.start();
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Novo")), Qt::LeftButton);
+}
+
+void tst_ExamOrigin::typeInto(FieldPanel *panel, const QString &field, const QString &text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(panel->editor(field));
+    QVERIFY2(edit, qPrintable(field));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void tst_ExamOrigin::chooseClient(frmPrincipal *window)
+{
+    auto *combo = qobject_cast<QComboBox *>(window->panel()->editor(QStringLiteral("ID_Cliente")));
+    QVERIFY(combo);
+    const int index = combo->findText(QStringLiteral("Clínica Santa Luzia"));
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+QVariant tst_ExamOrigin::value(WorkspaceFixture &fixture, const QString &sql, const QString &number)
+{
+    QSqlQuery q(fixture.sharedDb());
+    q.prepare(sql);
+    q.addBindValue(number);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+void tst_ExamOrigin::fromAttendance()
+{
+    QFETCH(QString, engine);
+    WorkspaceFixture fixture(engine);
+    if (!fixture.isReady() && engine == QLatin1String("postgresql") && !TestDatabases::postgresRequired())
+        QSKIP("PostgreSQL not configured");
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(prepare(fixture, 2, QStringLiteral("END")));
+    QVERIFY(fixture.exec(QStringLiteral("INSERT INTO IntegracaoClinica (ID_Clinica, Ativo, Somente_Com_Atendimento, "
+                                        "Atualizar_Status_Atendimento) VALUES (?, 1, 0, 1)"),
+                         {fixture.clinicId()}));
+    // The attendance names a field the layout lacks: that one stays unset.
+    QVERIFY(fixture.exec(QStringLiteral("INSERT INTO IntegracaoAtendimento (Código_Atendimento, Código_Tipo_Exame_Origem, ID_Paciente_Origem, "
+                                        "Prontuário, Requisitante, Requisitante_CRM, Material, Código_Extra1, Campos_XML) "
+                                        "VALUES ('AT-1', 'END', 'E-60', 'PR-60', ?, 'CRM-9', 'Biópsia gástrica', 'X1', ?)"),
+                         {QStringLiteral("Dr. Sant'Ana"),
+                          QStringLiteral("<campos><campo nome=\"Número_Convênio\" valor=\"C-555\"/>"
+                                         "<campo nome=\"Campo_Que_Não_Existe\" valor=\"x\"/></campos>")}));
+
+    // The other system's patients, as the attendance program keeps them.
+    const QString external = fixture.folder() + QStringLiteral("externo.db");
+    {
+        Database::Error error;
+        QVERIFY(Database::open(QStringLiteral("fill_externo"), ConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + external),
+                               &error, Database::OpenMode::MayCreate));
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("fill_externo")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE PacienteExterno (ID_Paciente_Externo TEXT, Nome TEXT, Nome_Meio TEXT, "
+                                      "Nome_Ultimo TEXT, RG TEXT, CIC TEXT, Sexo TEXT, Prontuario TEXT, Convenio TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO PacienteExterno VALUES ('E-60', 'Caio', NULL, 'Prado', NULL, NULL, 'M', 'PR-60', NULL)")));
+    }
+    Database::close(QStringLiteral("fill_externo"));
+    fixture.setConfig(ExternalPatientSource::configurationKey(), QStringLiteral("Provider=SQLite;Data Source=") + external);
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = nullptr;
+    main = logInThroughWindows(fixture, m_windows, QString::fromLatin1(WorkspaceFixture::Login),
+                               QString::fromLatin1(WorkspaceFixture::Password));
+    QVERIFY(main);
+    auto pickAttendance = [this](frmPaciente *patients) {
+        QVERIFY(patients->findChild<QCheckBox *>(QStringLiteral("chkExterno"))->isChecked());
+        typeInto(patients->findChild<FieldPanel *>(QStringLiteral("pnlExterno")), QStringLiteral("Código_Atendimento"),
+                 QStringLiteral("AT-1"));
+        QTest::mouseClick(patients->findChild<QToolButton *>(QStringLiteral("cmdBuscar")), Qt::LeftButton);
+        QTest::mouseClick(patients->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        if (patients->isVisible())
+            patients->close();
+    };
+    startNewExam(main, pickAttendance);
+    QVERIFY2(main->isEditing(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    FieldPanel *panel = main->panel();
+    const QString number = QDate::currentDate().toString(QStringLiteral("yy")) + QStringLiteral("000010AP");
+    QCOMPARE(panel->value(QStringLiteral("Tipo_Exame")).toInt(), 1);
+    QCOMPARE(panel->value(QStringLiteral("Número_Exame")).toString(), number);
+    QCOMPARE(panel->value(QStringLiteral("Paciente")).toString(), QStringLiteral("Caio Prado"));
+    QCOMPARE(panel->value(QStringLiteral("Paciente_Médico")).toString(), QStringLiteral("Dr. Sant'Ana"));
+    QCOMPARE(panel->value(QStringLiteral("Material_Coletado")).toString(), QStringLiteral("Biópsia gástrica"));
+    QCOMPARE(panel->value(QStringLiteral("Número_Convênio")).toString(), QStringLiteral("C-555"));
+
+    chooseClient(main);
+    messages.clear();
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Novo")), Qt::LeftButton);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QVERIFY(!main->isEditing());
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Tipo_Exame FROM Exame WHERE Número_Exame = ?"), number).toInt(), 1);
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Número_Origem FROM Exame WHERE Número_Exame = ?"), number).toString(),
+             QStringLiteral("AT-1"));
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Paciente_Médico_CRM FROM Exame WHERE Número_Exame = ?"), number).toString(),
+             QStringLiteral("CRM-9"));
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Material_Coletado FROM Exame WHERE Número_Exame = ?"), number).toString(),
+             QStringLiteral("Biópsia gástrica"));
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Número_Convênio FROM Exame WHERE Número_Exame = ?"), number).toString(),
+             QStringLiteral("C-555"));
+    // The link keeps what the attendance came with; the program learns the attendance was taken.
+    QCOMPARE(fixture.rowsOf(QStringLiteral("ExameIntegracao"), number), 1);
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Código_Atendimento || '/' || Código_Tipo_Exame_Origem || '/' || ID_Paciente_Origem "
+                                           "|| '/' || Código_Extra1 || '/' || DICOM FROM ExameIntegracao WHERE Número_Exame = ?"),
+                   number)
+                 .toString(),
+             QStringLiteral("AT-1/END/E-60/X1/0"));
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Status FROM IntegracaoAtendimento WHERE Código_Atendimento = ?"), QStringLiteral("AT-1"))
+                 .toString(),
+             QStringLiteral("1"));
+
+    // The same attendance again: the patient window refuses it, nothing starts.
+    messages.clear();
+    startNewExam(main, pickAttendance);
+    QVERIFY(!main->isEditing());
+    QVERIFY2(messages.texts().contains(QStringLiteral("Código de atendimento 'AT-1' já está cadastrado no Vellumar como número de exame '")
+                                       + number + QStringLiteral("'.")),
+             qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 1);
+}
+
+void tst_ExamOrigin::fromWorklist()
+{
+    QFETCH(QString, engine);
+    if (!WorklistPeer::toolsAvailable())
+        QSKIP("DCMTK's wlmscpfs and dump2dcm are not installed (package dcmtk)");
+    WorkspaceFixture fixture(engine);
+    if (!fixture.isReady() && engine == QLatin1String("postgresql") && !TestDatabases::postgresRequired())
+        QSKIP("PostgreSQL not configured");
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(prepare(fixture, 5, QStringLiteral("ES")));
+    WorklistPeer peer;
+    QVERIFY2(peer.addStep(QStringLiteral("es"), {"ISO_IR 192", QStringLiteral("CONCEIÇÃO^MARIA").toUtf8(), "P100", QDate(1975, 12, 31),
+                                                 "F", "ACC100", "ES", QDate::currentDate(), "101500", "Colonoscopia"}),
+             qPrintable(peer.error()));
+    QVERIFY2(peer.start(), qPrintable(peer.error()));
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = logInThroughWindows(fixture, m_windows, QString::fromLatin1(WorkspaceFixture::Login),
+                                             QString::fromLatin1(WorkspaceFixture::Password));
+    QVERIFY(main);
+    Session::current().dicomStationSettings = peer.stationSettings();
+    auto pickStep = [](frmPaciente *patients) {
+        QTest::mouseClick(patients->findChild<QToolButton *>(QStringLiteral("cmdBuscar")), Qt::LeftButton);
+        QTest::mouseClick(patients->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        if (patients->isVisible())
+            patients->close();
+    };
+    startNewExam(main, pickStep);
+    QVERIFY2(main->isEditing(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    FieldPanel *panel = main->panel();
+    const QString number = QDate::currentDate().toString(QStringLiteral("yy")) + QStringLiteral("000010AP");
+    QCOMPARE(panel->value(QStringLiteral("Tipo_Exame")).toInt(), 1);
+    QCOMPARE(panel->value(QStringLiteral("Número_Exame")).toString(), number);
+    QCOMPARE(panel->value(QStringLiteral("Paciente")).toString(), QStringLiteral("MARIA CONCEIÇÃO"));
+
+    chooseClient(main);
+    messages.clear();
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Novo")), Qt::LeftButton);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Número_Origem FROM Exame WHERE Número_Exame = ?"), number).toString(),
+             QStringLiteral("ACC100"));
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Paciente FROM Exame WHERE Número_Exame = ?"), number).toString(),
+             QStringLiteral("MARIA CONCEIÇÃO"));
+    QCOMPARE(value(fixture, QStringLiteral("SELECT Código_Atendimento || '/' || Modalidade || '/' || ID_Paciente_Origem || '/' || DICOM "
+                                           "FROM ExameIntegracao WHERE Número_Exame = ?"),
+                   number)
+                 .toString(),
+             QStringLiteral("ACC100/ES/P100/1"));
+    QVERIFY(!value(fixture, QStringLiteral("SELECT Estudo_DICOM FROM ExameIntegracao WHERE Número_Exame = ?"), number).toString().isEmpty());
+
+    // The same step again is refused by its accession number.
+    messages.clear();
+    startNewExam(main, pickStep);
+    QVERIFY(!main->isEditing());
+    QVERIFY2(messages.texts().contains(QStringLiteral("Número de acesso 'ACC100' já está cadastrado no Vellumar como número de exame '")
+                                       + number + QStringLiteral("'.")),
+             qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 1);
+}
+
+QTEST_MAIN(tst_ExamOrigin)
+#include "tst_examorigin.moc"
