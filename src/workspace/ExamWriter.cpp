@@ -10,7 +10,18 @@ bool Update_Exame(Recordset *exam)
 {
     if (!exam)
         return false;
-    while (!exam->update()) {
+    // An exam read unsigned is only written while it is still unsigned: a
+    // signature given meanwhile on another workstation is not overwritten.
+    const bool readSigned = exam->value(QStringLiteral("Assinatura")).toInt() != 0;
+    for (;;) {
+        if (!readSigned)
+            exam->setUpdateGuard(QStringLiteral("Assinatura IS NULL OR Assinatura = 0"));
+        if (exam->update())
+            break;
+        if (exam->updateGuardFailed()) {
+            Messages::warn(QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida."));
+            return false;
+        }
         // The recordset keeps the pending values after a failed write, so a
         // retry writes exactly what the user typed.
         const QString text = QStringLiteral("Ao salvar o exame ocorreu o erro ") + QStringLiteral("\n\n")

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void readyFlag();
     void highlight_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void highlight();
+    void signedMeanwhile_data();
+    void signedMeanwhile();
     void examOfTheWindow_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void examOfTheWindow();
     void orderRule_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
@@ -124,6 +126,69 @@ void tst_ExamStageRecord::highlight()
     StageHighlightRecord again;
     QVERIFY(again.load(ids.at(0)));
     QVERIFY(again.box());
+}
+
+// Another workstation signs the exam after the stage was read: the text,
+// the ready flag and the highlight are refused and the stored report stays
+// as signed; a stage read while signed (by one who may alter signed
+// reports) is still written.
+void tst_ExamStageRecord::signedMeanwhile_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("write");
+    for (const QString &engine : TestDatabases::engines())
+        for (const char *write : {"text", "ready", "highlight"})
+            QTest::addRow("%s: %s", qPrintable(engine), write) << engine << QString::fromLatin1(write);
+}
+
+void tst_ExamStageRecord::signedMeanwhile()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, write);
+    VL_REPORT_FIXTURE(fx, engine);
+    fx.addStageGroup({{QStringLiteral("Macroscopia")}});
+    const QList<int> ids = fx.addExam(QStringLiteral("24000001AP"));
+    QVERIFY(fx.exec(QStringLiteral("UPDATE Exame_Etapa SET Descritivo = 'Assinado.', Pronto = 1 WHERE ID_Exame_Etapa = ?"), {ids.at(0)}));
+
+    ExamStageRecord stage;
+    QVERIFY(stage.loadById(ids.at(0)));
+    QVERIFY(!stage.examSigned());
+    QVERIFY(fx.exec(QStringLiteral("UPDATE Exame SET Assinatura = 1 WHERE Número_Exame = '24000001AP'")));
+
+    DataObject *failed = &stage;
+    StageHighlightRecord box;
+    bool written = true;
+    if (write == QLatin1String("text")) {
+        stage.setText(QStringLiteral("Reescrito."), QStringLiteral("{\\rtf1 Reescrito.}"));
+        written = stage.save(fx.userId);
+        QCOMPARE(stage.text(), QStringLiteral("Reescrito."));  // kept for the user
+    } else if (write == QLatin1String("ready")) {
+        written = stage.setReady(false, fx.userId);
+        QVERIFY(stage.ready());
+    } else {
+        box.load(ids.at(0));
+        box.setBox(true);
+        written = box.save(fx.userId);
+        failed = &box;
+    }
+    QVERIFY(!written);
+    QCOMPARE(failed->lastErrorNumber(), ExamStageRecord::SignedMeanwhile);
+    QCOMPARE(failed->lastErrorText(), QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida."));
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toString(),
+             QStringLiteral("Assinado."));
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Pronto FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toInt(), 1);
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa_Imprimir WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toInt(), 0);
+
+    // Read while signed: the caller already decided the user may alter it.
+    if (write == QLatin1String("text")) {
+        ExamStageRecord reread;
+        QVERIFY(reread.loadById(ids.at(0)));
+        QVERIFY(reread.examSigned());
+        reread.setText(QStringLiteral("Retificado."), QStringLiteral("{\\rtf1 Retificado.}"));
+        QVERIFY2(reread.save(fx.userId), qPrintable(reread.lastErrorText()));
+        QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toString(),
+                 QStringLiteral("Retificado."));
+    }
 }
 
 void tst_ExamStageRecord::examOfTheWindow()

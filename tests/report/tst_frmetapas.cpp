@@ -716,6 +716,16 @@ void tst_frmEtapas::followsTheSignature()
     stages.setStageReady(ids.at(0), true);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida.")});
     QVERIFY(!stages.isListedReady(ids.at(0)));
+    // What was typed before the signature is written into the signed report
+    // only by one who may alter it; otherwise it is refused once and kept.
+    messages.clear();
+    QCOMPARE(stages.FormSalvar(), !locked);
+    QCOMPARE(stages.FormSalvar(), !locked);
+    QCOMPARE(messages.texts(), locked ? QStringList{QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida.")}
+                                      : QStringList());
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {ids.at(0)}).toString(),
+             locked ? QString() : QStringLiteral("Fragmento de tecido pardo."));
+    QCOMPARE(text->reportBox()->toPlainText(), QStringLiteral("Fragmento de tecido pardo."));
 
     // Withdrawn: open again, in the same window.
     messages.clear();

@@ -49,12 +49,16 @@ void tst_ExamWriter::cleanup()
 void tst_ExamWriter::write_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("answer");     // "", "no" or "retry"
+    QTest::addColumn<QString>("answer");     // "", "no", "retry", "signed meanwhile" or "read signed"
     QTest::addColumn<bool>("written");
     for (const QString &engine : TestDatabases::engines()) {
         QTest::addRow("%s: written at once", qPrintable(engine)) << engine << QString() << true;
         QTest::addRow("%s: failure kept for the user", qPrintable(engine)) << engine << QStringLiteral("no") << false;
         QTest::addRow("%s: retried after the conflict went", qPrintable(engine)) << engine << QStringLiteral("retry") << true;
+        // Another workstation signs the exam while the user edits its data.
+        QTest::addRow("%s: signed meanwhile", qPrintable(engine)) << engine << QStringLiteral("signed meanwhile") << false;
+        // One who may edit signed exams opened it signed.
+        QTest::addRow("%s: read signed", qPrintable(engine)) << engine << QStringLiteral("read signed") << true;
     }
 }
 
@@ -73,6 +77,10 @@ void tst_ExamWriter::write()
         exam.stages = false;
         QVERIFY(fixture.addExam(exam));
     }
+    const bool conflict = answer == QLatin1String("no") || answer == QLatin1String("retry");
+    const bool signedMeanwhile = answer == QLatin1String("signed meanwhile");
+    if (answer == QLatin1String("read signed"))
+        QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame SET Assinatura = 1 WHERE Número_Exame = '24000001AP'")));
     Recordset *exam = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
     exam->setUpdateTable(QStringLiteral("Exame"), {QStringLiteral("Número_Exame")});
     QVERIFY(exam->open(QStringLiteral("SELECT Exame.* FROM Exame WHERE Número_Exame = ?"), connection,
@@ -82,8 +90,10 @@ void tst_ExamWriter::write()
     // The user's values: a new age, and the responsible of another exam's
     // number, which a unique key refuses while that exam exists.
     QVERIFY(exam->setValue(QStringLiteral("Idade"), QStringLiteral("51")));
-    if (!answer.isEmpty())
+    if (conflict)
         QVERIFY(exam->setValue(QStringLiteral("Número_Exame"), QStringLiteral("24000002AP")));
+    if (signedMeanwhile)
+        QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame SET Assinatura = 1 WHERE Número_Exame = '24000001AP'")));
 
     ActingMessages messages;
     if (answer == QLatin1String("no")) {
@@ -94,7 +104,9 @@ void tst_ExamWriter::write()
     }
     QCOMPARE(ExamWriter::Update_Exame(exam), written);
 
-    if (answer.isEmpty()) {
+    if (signedMeanwhile) {
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida.")});
+    } else if (!conflict) {
         QVERIFY(messages.shown().isEmpty());
     } else {
         QCOMPARE(messages.shown().size(), 1);
@@ -104,7 +116,7 @@ void tst_ExamWriter::write()
         QCOMPARE(messages.shown().first().buttons, MessageService::Buttons(MessageService::Yes | MessageService::No));
         QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
     }
-    const QString stored = answer.isEmpty() ? QStringLiteral("24000001AP") : QStringLiteral("24000002AP");
+    const QString stored = conflict ? QStringLiteral("24000002AP") : QStringLiteral("24000001AP");
     if (written) {
         QCOMPARE(fixture.scalar(QStringLiteral("SELECT Idade FROM Exame WHERE Número_Exame = ?"), {stored}), 51);
         QCOMPARE(exam->editMode(), Recordset::EditMode::None);
@@ -115,7 +127,7 @@ void tst_ExamWriter::write()
         QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Idade = '51'")), 0);
         QCOMPARE(exam->editMode(), Recordset::EditMode::Edit);
         QCOMPARE(exam->value(QStringLiteral("Idade")).toString(), QStringLiteral("51"));
-        QCOMPARE(exam->value(QStringLiteral("Número_Exame")).toString(), QStringLiteral("24000002AP"));
+        QCOMPARE(exam->value(QStringLiteral("Número_Exame")).toString(), stored);
         QVERIFY(rebinds.isEmpty());
     }
 }

@@ -80,6 +80,13 @@ public:
     bool addNew();
     bool edit();
     bool update();
+    // A condition, written by the program (never from input), that the row
+    // must still meet for the next update() of an edited row, so another
+    // workstation's change in between is not overwritten: nothing is
+    // written and updateGuardFailed() is true when it no longer holds.
+    // Cleared by update() and cancelUpdate().
+    void setUpdateGuard(const QString &condition);
+    bool updateGuardFailed() const;
     void cancelUpdate();
     EditMode editMode() const;
     bool isDirty() const;

@@ -12,6 +12,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace {
 
 QString placeholders(int count)
@@ -82,9 +84,21 @@ bool Recordset::edit()
     return true;
 }
 
+void Recordset::setUpdateGuard(const QString &condition)
+{
+    d->updateGuard = condition;
+}
+
+bool Recordset::updateGuardFailed() const
+{
+    return d->updateGuardFailed;
+}
+
 bool Recordset::update()
 {
     clearError();
+    const QString guard = std::exchange(d->updateGuard, QString());
+    d->updateGuardFailed = false;
     if (d->mode == EditMode::None)
         return true;
     if (d->mode == EditMode::Edit && d->pending.isEmpty()) {
@@ -144,6 +158,8 @@ bool Recordset::update()
                 sets << n + QStringLiteral(" = ?");
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                       .arg(d->updateTable, sets.join(QStringLiteral(", ")), keyCondition(d->keyColumns));
+            if (!guard.isEmpty())
+                sql += QStringLiteral(" AND (") + guard + QLatin1Char(')');
             binds += oldKey;
         } else if (names.isEmpty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(d->updateTable);
@@ -162,6 +178,13 @@ bool Recordset::update()
         }
         if (!adding) {
             if (query.numRowsAffected() < 1) {
+                if (!guard.isEmpty()) {
+                    QSqlQuery exists(db);
+                    d->updateGuardFailed =
+                        BoundQuery::exec(exists, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(d->updateTable, keyCondition(d->keyColumns)),
+                                         oldKey)
+                        && exists.next() && exists.value(0).toInt() > 0;
+                }
                 setError(-1, QStringLiteral("O registro não foi localizado na tabela '%1'; ele pode ter sido alterado ou removido por outra estação.")
                                  .arg(d->updateTable));
                 return false;
@@ -248,6 +271,7 @@ bool Recordset::update()
 
 void Recordset::cancelUpdate()
 {
+    d->updateGuard.clear();
     if (d->mode == EditMode::None)
         return;
     d->leaveEdit();

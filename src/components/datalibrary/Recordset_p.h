@@ -36,6 +36,8 @@ struct Recordset::Private
 
     QString updateTable;
     QStringList keyColumns;
+    QString updateGuard;                     // extra condition of the next UPDATE
+    bool updateGuardFailed = false;
 
     int currentRow() const
     {

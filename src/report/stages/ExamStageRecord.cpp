@@ -11,9 +11,17 @@ const QString kSelect = QStringLiteral(
     "Exame_Etapa.ID_Etapa_Tipo, Exame_Etapa.Ordem, Etapa_Configuração.Etapa, Exame_Etapa.Pronto, "
     "Exame_Etapa.Imprimir, Exame_Etapa.ID_Usuário_Pronto, Exame_Etapa.Data_Pronto, "
     "Exame_Etapa.ID_Usuário_Alteração, Exame_Etapa.Data_Alteração, Exame_Etapa.Título, "
-    "Exame_Etapa.Título_RTF, Exame_Etapa.Descritivo, Exame_Etapa.Descritivo_RTF "
-    "FROM Exame_Etapa LEFT OUTER JOIN Etapa_Configuração "
-    "ON Exame_Etapa.ID_Etapa_Configuração = Etapa_Configuração.ID_Etapa_Configuração ");
+    "Exame_Etapa.Título_RTF, Exame_Etapa.Descritivo, Exame_Etapa.Descritivo_RTF, "
+    "COALESCE(Exame.Assinatura, 0) AS Exame_Assinado "
+    "FROM (Exame_Etapa LEFT OUTER JOIN Etapa_Configuração "
+    "ON Exame_Etapa.ID_Etapa_Configuração = Etapa_Configuração.ID_Etapa_Configuração) "
+    "LEFT OUTER JOIN Exame ON Exame.Número_Exame = Exame_Etapa.Número_Exame ");
+
+// An exam read unsigned must still be unsigned, checked in the statement that writes.
+const QString kStillUnsigned = QStringLiteral(
+    " AND NOT EXISTS (SELECT 1 FROM Exame WHERE Exame.Número_Exame = Exame_Etapa.Número_Exame AND Exame.Assinatura <> 0)");
+
+const QString kStageGone = QStringLiteral("A etapa não foi localizada. Provavelmente ela foi removida por outro usuário.");
 
 } // namespace
 
@@ -64,6 +72,7 @@ bool ExamStageRecord::loadWhere(const QString &condition, const QVariantList &bi
     m_titleRtf = row.value(QStringLiteral("Título_RTF")).toString();
     m_text = row.value(QStringLiteral("Descritivo")).toString();
     m_textRtf = row.value(QStringLiteral("Descritivo_RTF")).toString();
+    m_examSigned = row.value(QStringLiteral("Exame_Assinado")).toInt() != 0;
     return true;
 }
 
@@ -84,6 +93,29 @@ QDateTime ExamStageRecord::now() const
     return m_now.isValid() ? m_now : QDateTime::currentDateTime();
 }
 
+bool ExamStageRecord::updateWhileUnchanged(const QString &assignments, QVariantList binds)
+{
+    QueryRunner runner(m_connection);
+    binds << m_id;
+    // A stage of an exam read signed is only written by those who may alter signed reports.
+    if (!runner.run(QStringLiteral("UPDATE Exame_Etapa SET ") + assignments + QStringLiteral(" WHERE ID_Exame_Etapa = ?")
+                        + (m_examSigned ? QString() : kStillUnsigned),
+                    binds))
+        return failWith(runner);
+    if (runner.numRowsAffected() > 0)
+        return true;
+    // Nothing written: the stage is gone, or another workstation signed the
+    // exam meanwhile.
+    QueryRunner exists(m_connection);
+    if (!exists.run(QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa WHERE ID_Exame_Etapa = ?"), {m_id}))
+        return failWith(exists);
+    if (exists.scalar(0).toInt() == 0)
+        setError(-1, kStageGone);
+    else
+        setError(SignedMeanwhile, QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida."));
+    return false;
+}
+
 bool ExamStageRecord::save(int userId)
 {
     clearError();
@@ -92,15 +124,10 @@ bool ExamStageRecord::save(int userId)
         return false;
     }
     const QDateTime when = now();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("UPDATE Exame_Etapa SET Título = ?, Título_RTF = ?, Descritivo = ?, Descritivo_RTF = ?, "
-                                   "Imprimir = ?, ID_Usuário_Alteração = ?, Data_Alteração = ? WHERE ID_Exame_Etapa = ?"),
-                    {m_title, m_titleRtf, m_text, m_textRtf, m_print ? 1 : 0, userId, when, m_id}))
-        return failWith(runner);
-    if (runner.numRowsAffected() == 0) {
-        setError(-1, QStringLiteral("A etapa não foi localizada. Provavelmente ela foi removida por outro usuário."));
+    if (!updateWhileUnchanged(QStringLiteral("Título = ?, Título_RTF = ?, Descritivo = ?, Descritivo_RTF = ?, Imprimir = ?, "
+                                             "ID_Usuário_Alteração = ?, Data_Alteração = ?"),
+                              {m_title, m_titleRtf, m_text, m_textRtf, m_print ? 1 : 0, userId, when}))
         return false;
-    }
     m_changeUserId = userId;
     m_changeDate = when;
     return true;
@@ -114,15 +141,8 @@ bool ExamStageRecord::setReady(bool ready, int userId)
         return false;
     }
     const QDateTime when = now();
-    QueryRunner runner(m_connection);
-    if (!runner.run(QStringLiteral("UPDATE Exame_Etapa SET Pronto = ?, ID_Usuário_Pronto = ?, Data_Pronto = ? "
-                                   "WHERE ID_Exame_Etapa = ?"),
-                    {ready ? 1 : 0, userId, when, m_id}))
-        return failWith(runner);
-    if (runner.numRowsAffected() == 0) {
-        setError(-1, QStringLiteral("A etapa não foi localizada. Provavelmente ela foi removida por outro usuário."));
+    if (!updateWhileUnchanged(QStringLiteral("Pronto = ?, ID_Usuário_Pronto = ?, Data_Pronto = ?"), {ready ? 1 : 0, userId, when}))
         return false;
-    }
     m_ready = ready;
     m_readyUserId = userId;
     m_readyDate = when;

@@ -37,22 +37,34 @@ public:
     QString titleRtf() const { return m_titleRtf; }
     QString text() const { return m_text; }
     QString textRtf() const { return m_textRtf; }
+    // Whether the exam was signed when the stage was read, or as the window
+    // that lets its user alter signed reports learnt it since.
+    bool examSigned() const { return m_examSigned; }
+    void setExamSigned(bool examSigned) { m_examSigned = examSigned; }
 
     void setPrint(bool print) { m_print = print; }
     void setTitle(const QString &plain, const QString &rtf);
     void setText(const QString &plain, const QString &rtf);
 
     // Writes the title, the text and the print flag with the user and the
-    // date of the change.
+    // date of the change. Refused (SignedMeanwhile) when the exam, unsigned
+    // when the stage was read, was signed since: the text stays with the
+    // caller.
     bool save(int userId);
-    // Stores the ready flag with the user and the date of the change.
+    // Stores the ready flag with the user and the date of the change; the
+    // same refusal.
     bool setReady(bool ready, int userId);
+
+    static constexpr int SignedMeanwhile = -2;
 
     // Tests fix the clock of the dates written.
     void setNow(const QDateTime &now) { m_now = now; }
 
 private:
     bool loadWhere(const QString &condition, const QVariantList &binds);
+    // The UPDATE of this stage with `assignments`, only while an exam read
+    // unsigned is still unsigned; sets the error when nothing was written.
+    bool updateWhileUnchanged(const QString &assignments, QVariantList binds);
     QDateTime now() const;
 
     QString m_connection;
@@ -74,4 +86,5 @@ private:
     QString m_titleRtf;
     QString m_text;
     QString m_textRtf;
+    bool m_examSigned = false;
 };

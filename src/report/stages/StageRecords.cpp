@@ -3,6 +3,7 @@
 #include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/QueryRunner.h"
 #include "components/datalibrary/TransactionScope.h"
+#include "report/stages/ExamStageRecord.h"
 
 #include <QSqlRecord>
 
@@ -80,6 +81,17 @@ bool StageHighlightRecord::save(int userId)
     TransactionScope scope(db);
     if (!beginTransaction(scope))
         return false;
+    // The highlight belongs to the report as signed: an exam signed
+    // meanwhile on another workstation keeps it.
+    QueryRunner signedExam(m_connection);
+    if (!signedExam.run(QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa INNER JOIN Exame ON Exame.Número_Exame = Exame_Etapa.Número_Exame "
+                                       "WHERE Exame_Etapa.ID_Exame_Etapa = ? AND Exame.Assinatura <> 0"),
+                        {m_stageId}))
+        return failWith(signedExam);
+    if (signedExam.scalar(0).toInt() > 0) {
+        setError(ExamStageRecord::SignedMeanwhile, QStringLiteral("Exame está assinado, portanto nenhuma alteração é permitida."));
+        return false;
+    }
     QueryRunner runner(m_connection);
     if (!runner.run(QStringLiteral("UPDATE Exame_Etapa_Imprimir SET BOX = ? WHERE ID_Exame_Etapa = ?"),
                     {m_box ? 1 : 0, m_stageId}))

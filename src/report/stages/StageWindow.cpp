@@ -10,6 +10,8 @@
 
 #include <QTextCursor>
 
+#include <utility>
+
 StageWindow::StageWindow(StageContext *context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
@@ -65,10 +67,17 @@ bool StageWindow::saveStageTexts(RichTextBox *title, RichTextBox *text)
         changed = true;
     }
     if (changed && !stage.save(Session::current().currentUserId)) {
-        Messages::error(Messages::failedWhile(QStringLiteral("salvar o texto da etapa")), stage.lastErrorNumber(),
-                        stage.lastErrorText());
+        // The boxes keep what was typed, so nothing is lost with the refusal.
+        if (stage.lastErrorNumber() == ExamStageRecord::SignedMeanwhile) {
+            if (!std::exchange(m_signedRefusalShown, true))
+                Messages::warn(stage.lastErrorText());
+        } else {
+            Messages::error(Messages::failedWhile(QStringLiteral("salvar o texto da etapa")), stage.lastErrorNumber(),
+                            stage.lastErrorText());
+        }
         return false;
     }
+    m_signedRefusalShown = false;
     if (title)
         title->setChanged(false);
     if (text)

@@ -54,4 +54,7 @@ protected:
 
 private:
     StageContext *m_context;
+    // The refusal of a save on an exam signed meanwhile was told once; the
+    // next saves keep the text without asking again until one succeeds.
+    bool m_signedRefusalShown = false;
 };

@@ -481,8 +481,13 @@ void frmEtapas::applySignature()
 {
     m_print->setEnabled(!Exame_Assinado());
     m_highlight->setEnabled(!Exame_Assinado());
-    if (m_stage.id() != 0)
+    if (m_stage.id() != 0) {
         refreshCheckBoxes();
+        // Text typed before the signature reaches the signed report only
+        // through one who may alter signed reports.
+        if (!Exame_Assinado() || Exame_Etapa_Permitir_Alterar())
+            m_stage.setExamSigned(Exame_Assinado());
+    }
     FormControles();
 }
 
@@ -506,6 +511,13 @@ void frmEtapas::processCheck(QListWidgetItem *item)
         FormSalvar();
         FormControles();
     };
+
+    // Nothing of a signed exam is saved on the way to that refusal.
+    if (Exame_Assinado()) {
+        Messages::warn(StageRules::refusalText(StageRules::ReadyRefusal::Signed));
+        putBack();
+        return;
+    }
 
     // The toggled stage becomes the loaded one.
     if (m_list->currentItem() == item && m_stage.id() == id) {
@@ -536,8 +548,7 @@ void frmEtapas::processCheck(QListWidgetItem *item)
         return;
     }
     if (!m_stage.setReady(newReady, Session::current().currentUserId)) {
-        Messages::error(Messages::failedWhile(QStringLiteral("atualizar o status da etapa")), m_stage.lastErrorNumber(),
-                        m_stage.lastErrorText());
+        showSaveFailure(Messages::failedWhile(QStringLiteral("atualizar o status da etapa")), m_stage);
         putBack();
         relock();
         return;
@@ -585,13 +596,14 @@ void frmEtapas::setPrint(bool print)
         m_suppressChecks = false;
         return;
     }
+    if (!mayChangeFlag("AlterarImpressaodaEtapa"))
+        return;
     // A change of the open window goes with it, so the print mark never overwrites it.
     FormSalvar();
     const bool before = m_stage.print();
     m_stage.setPrint(print);
     if (!m_stage.save(Session::current().currentUserId)) {
-        Messages::error(Messages::failedWhile(QStringLiteral("atualizar a etapa")), m_stage.lastErrorNumber(),
-                        m_stage.lastErrorText());
+        showSaveFailure(Messages::failedWhile(QStringLiteral("atualizar a etapa")), m_stage);
         m_stage.setPrint(before);
     }
     refreshCheckBoxes();
@@ -601,14 +613,35 @@ void frmEtapas::setHighlight(bool box)
 {
     if (m_suppressChecks || m_stage.id() == 0)
         return;
+    if (!mayChangeFlag("AlterarDestaqueDeLinhasaoRedordaEtapa"))
+        return;
     StageHighlightRecord highlight;
     highlight.load(m_stage.id());
     highlight.setBox(box);
     if (!highlight.save(Session::current().currentUserId)) {
-        Messages::error(Messages::failedWhile(QStringLiteral("atualizar a propriedade imprimir box da etapa")),
-                        highlight.lastErrorNumber(), highlight.lastErrorText());
+        showSaveFailure(Messages::failedWhile(QStringLiteral("atualizar a propriedade imprimir box da etapa")), highlight);
         refreshCheckBoxes();
     }
+}
+
+// The flags are asked again when they change: the permission may have been
+// taken away and the exam signed since the boxes were enabled.
+bool frmEtapas::mayChangeFlag(const char *permission)
+{
+    if (Permissions::Verifica_Permissão(QString::fromLatin1(permission)) != 0 && !Exame_Assinado())
+        return true;
+    if (Exame_Assinado())
+        Messages::warn(StageRules::refusalText(StageRules::ReadyRefusal::Signed));
+    refreshCheckBoxes();
+    return false;
+}
+
+void frmEtapas::showSaveFailure(const QString &context, const DataObject &record)
+{
+    if (record.lastErrorNumber() == ExamStageRecord::SignedMeanwhile)
+        Messages::warn(record.lastErrorText());
+    else
+        Messages::error(context, record.lastErrorNumber(), record.lastErrorText());
 }
 
 void frmEtapas::previewPage(int page)

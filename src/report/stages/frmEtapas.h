@@ -115,6 +115,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool mayChangeFlag(const char *permission);
+    static void showSaveFailure(const QString &context, const DataObject &record);
     void fillList();
     void fillPages();
     void refreshCheckBoxes();
