@@ -3,7 +3,10 @@
 
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
+#include "app/Session.h"
 #include "app/StringTable.h"
+#include "patients/IntegrationConfig.h"
+#include "workspace/ExamPatientRefresh.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/WorkspaceActions.h"
 
@@ -61,6 +64,31 @@ WorkspaceAction previousExams()
     return a;
 }
 
+// The exam's patient asked again of the external patient source; offered
+// only where that integration is active.
+WorkspaceAction externalPatientRefresh()
+{
+    WorkspaceAction a = placed("btnPacienteExternoAtualizar", QStringLiteral("Atualizar o paciente pelo cadastro externo"),
+                               Place::ExamButtons);
+    a.shown = [] {
+        IntegrationConfig config;
+        return config.load() && config.externalPatientEnabled();
+    };
+    a.enabled = [](const frmPrincipal &) { return true; };
+    a.run = [](frmPrincipal &w) {
+        ExamPatientRefresh::WindowState state;
+        state.editing = w.isEditing();
+        state.hasExam = w.hasExam() && w.currentExam()->isOpen();
+        if (!ExamPatientRefresh::mayRefresh(state))
+            return;
+        const int patient = ExamPatientRefresh::refresh(w.currentExam()->state().value(QStringLiteral("ID_Paciente")).toInt(),
+                                                        Session::current().currentUserId);
+        if (patient > 0)
+            w.takePatient(patient);
+    };
+    return a;
+}
+
 WorkspaceAction publicationPanel()
 {
     WorkspaceAction a = placed("btnPV", QStringLiteral("Publicação do laudo"), Place::ExamButtons);
@@ -85,6 +113,7 @@ void registerBuiltIn()
         alterAfterSigning(),
         placed("btnEtiqueta", QStringLiteral("Etiquetas"), Place::ExamButtons),
         previousExams(),
+        externalPatientRefresh(),
         placed("btnProtocolo", QStringLiteral("Protocolo"), Place::ExamButtons),
         placed("btnAcoes", QStringLiteral("Painel de procedimentos"), Place::ExamButtons),
         publicationPanel(),

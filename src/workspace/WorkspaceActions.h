@@ -30,6 +30,9 @@ struct WorkspaceAction
     std::function<void(frmPrincipal &window)> run;
     // Whether the button is enabled; unset: whenever the window is browsing.
     std::function<bool(const frmPrincipal &window)> enabled;
+    // Whether the button is shown at all, asked when the window loads;
+    // unset: always.
+    std::function<bool()> shown;
 };
 
 namespace WorkspaceActions {

@@ -78,6 +78,9 @@ public:
     void Habilitar_Alteração_Exame(bool notSigned);
     // A change in the panel while an exam is shown.
     void Exame_Edicao_Iniciar();
+    // The patient becomes the shown exam's patient, copied into it; the
+    // window enters editing. False after a message when it cannot be read.
+    bool takePatient(int patientId);
     // The field rules of an exam type on the panel.
     void Campos_Tipo_Exame_Aplicar(int typeCode);
     // Validity of one panel field; a months-form age replaces the panel's Idade.
@@ -265,6 +268,8 @@ private:
     QLabel *Picture_Sinal = nullptr;
     QLabel *picMSG = nullptr;
     QLabel *picFRMMover = nullptr;
+    // The tab's embedded window while the main window moves.
+    QPointer<QWidget> m_hiddenForMove;
     QToolButton *imgHelp = nullptr;
     QToolButton *BtnMinimizar = nullptr;
     ExamAnnouncer *m_announcer = nullptr;

@@ -18,6 +18,7 @@
 #include "workspace/ExamListQuery.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/frmSair.h"
+#include "workspace/mediaarea/ExamCaptureTab.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 #include "workspace/WorkspaceActions.h"
 
@@ -147,7 +148,28 @@ QHBoxLayout *frmPrincipal::buildTopBar()
     picFRMMover->setCursor(Qt::SizeAllCursor);
     picFRMMover->setStyleSheet(QStringLiteral("background: #8aa1b1;"));
     auto *drag = new WindowDragHandle(picFRMMover, this);
-    connect(drag, &WindowDragHandle::moved, this, [](const QPoint &at) { BasVellumar::SaveWindowPosition(at.x(), at.y()); });
+    // The live picture is drawn where the window was: it must be off first.
+    drag->setMayStart([this] {
+        if (CtlTab1->currentIndex() == TabCaptura && m_media && m_media->capture() && m_media->capture()->isLive()) {
+            Messages::show(QStringLiteral("Desabilite a câmera para poder mover o formulário."), Messages::attentionTitle());
+            return false;
+        }
+        return true;
+    });
+    // The window embedded in the current tab waits hidden while the main window moves.
+    connect(drag, &WindowDragHandle::started, this, [this] {
+        const int tab = CtlTab1->currentIndex();
+        if (tab == TabPadrao || tab == TabConsulta || tab == TabLaudo)
+            m_hiddenForMove = CtlTab1->currentWidget();
+        if (m_hiddenForMove)
+            m_hiddenForMove->hide();
+    });
+    connect(drag, &WindowDragHandle::moved, this, [this](const QPoint &at) {
+        if (m_hiddenForMove)
+            m_hiddenForMove->show();
+        m_hiddenForMove.clear();
+        BasVellumar::SaveWindowPosition(at.x(), at.y());
+    });
     DBCombo_Exame = new QComboBox(this);
     DBCombo_Exame->setObjectName(QStringLiteral("DBCombo_Exame"));
     DBCombo_Exame->setEditable(true);
@@ -286,6 +308,8 @@ void frmPrincipal::buildActionButtons(QHBoxLayout *row, int place)
         button->setToolTip(action.toolTip);
         button->setText(action.toolTip.left(1));
         button->setEnabled(false);
+        if (action.shown && !action.shown())
+            button->hide();
         const QString name = action.name;
         connect(button, &QToolButton::clicked, this, [this, name] { runAction(name); });
         m_actionButtons.insert(action.name, button);

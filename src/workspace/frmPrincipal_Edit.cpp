@@ -325,15 +325,20 @@ void frmPrincipal::choosePatient()
         }
     }
     const int chosen = window.Form_ID_Paciente();
-    if (chosen <= 0)
-        return;
+    if (chosen > 0)
+        takePatient(chosen);
+}
+
+bool frmPrincipal::takePatient(int patientId)
+{
     PatientRecord patient;
-    if (!patient.load(chosen)) {
+    if (!patient.load(patientId)) {
         if (patient.hasError())
             Messages::error(Messages::failedWhile(QStringLiteral("ler o paciente")), patient.lastErrorNumber(),
                             patient.lastErrorText());
-        return;
+        return false;
     }
+    const int chosen = patient.id();
     const bool adding = addingNewExam();
     setExamValue(QStringLiteral("ID_Paciente"), chosen);
     for (const auto &[field, value] : ExamPatient::examValues(patient, QDate::currentDate())) {
@@ -349,6 +354,7 @@ void frmPrincipal::choosePatient()
     refreshBoundControls();
     // The exam's patient changed: the window is editing.
     Exame_Edicao_Iniciar();
+    return true;
 }
 
 void frmPrincipal::onListsAboutToOpen()

@@ -22,11 +22,13 @@
 #include <functional>
 #include <memory>
 
-// A new exam started from what the patient window hands over: an attendance
-// of the integrated program or a DICOM worklist item fills the panel, presets
-// the type and its number, and the saved exam carries its origin number and
-// link, so the same attendance or item cannot start a second exam.
-class tst_ExamOrigin : public QObject
+// The exam and the integrated systems. A new exam started from what the
+// patient window hands over (an attendance of the integrated program or a
+// DICOM worklist item) has the panel filled, the type and its number preset,
+// and carries its origin number and link, so the same attendance or item
+// cannot start a second exam. The exam's patient is refreshed from the
+// external patient source by its record number.
+class tst_ExamIntegration : public QObject
 {
     Q_OBJECT
 
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void fromAttendance();
     void fromWorklist_data() { engineRows(); }
     void fromWorklist();
+    void patientRefresh_data();
+    void patientRefresh();
 
 private:
     static void engineRows()
@@ -52,23 +56,26 @@ private:
     static void typeInto(FieldPanel *panel, const QString &field, const QString &text);
     static void chooseClient(frmPrincipal *window);
     static QVariant value(WorkspaceFixture &fixture, const QString &sql, const QString &number);
+    // The other system's patient table in a file of the fixture's folder,
+    // configured as the external patient source.
+    static bool addExternalPatients(WorkspaceFixture &fixture, const QList<QStringList> &rows);
 
     QTemporaryDir m_home;
     std::unique_ptr<ProgramWindows> m_windows;
 };
 
-void tst_ExamOrigin::initTestCase()
+void tst_ExamIntegration::initTestCase()
 {
     qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
 }
 
-void tst_ExamOrigin::cleanup()
+void tst_ExamIntegration::cleanup()
 {
     endProgram(m_windows);
     Database::close(ExternalPatientSource::connectionName());
 }
 
-bool tst_ExamOrigin::prepare(WorkspaceFixture &fixture, int sourceType, const QString &mappedCode)
+bool tst_ExamIntegration::prepare(WorkspaceFixture &fixture, int sourceType, const QString &mappedCode)
 {
     return fixture.grant(QStringLiteral("CadastrarExames"), 2) && fixture.grant(QStringLiteral("AlterarPaciente"), 1)
            && fixture.exec(QStringLiteral("UPDATE Exame_Tipo SET Numeração_Automática = 1, Ano_Atual = ?, Último_Número = '000009', "
@@ -83,7 +90,7 @@ bool tst_ExamOrigin::prepare(WorkspaceFixture &fixture, int sourceType, const QS
            && fixture.exec(QStringLiteral("INSERT INTO Padrão_Paciente (Consultar_BD_Externo) VALUES (1)"));
 }
 
-void tst_ExamOrigin::startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script)
+void tst_ExamIntegration::startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script)
 {
     QTimer answerer;
     answerer.setInterval(5);
@@ -98,7 +105,7 @@ void tst_ExamOrigin::startNewExam(frmPrincipal *window, const std::function<void
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Novo")), Qt::LeftButton);
 }
 
-void tst_ExamOrigin::typeInto(FieldPanel *panel, const QString &field, const QString &text)
+void tst_ExamIntegration::typeInto(FieldPanel *panel, const QString &field, const QString &text)
 {
     auto *edit = qobject_cast<QLineEdit *>(panel->editor(field));
     QVERIFY2(edit, qPrintable(field));
@@ -108,7 +115,7 @@ void tst_ExamOrigin::typeInto(FieldPanel *panel, const QString &field, const QSt
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void tst_ExamOrigin::chooseClient(frmPrincipal *window)
+void tst_ExamIntegration::chooseClient(frmPrincipal *window)
 {
     auto *combo = qobject_cast<QComboBox *>(window->panel()->editor(QStringLiteral("ID_Cliente")));
     QVERIFY(combo);
@@ -118,7 +125,7 @@ void tst_ExamOrigin::chooseClient(frmPrincipal *window)
     Q_EMIT combo->activated(index);
 }
 
-QVariant tst_ExamOrigin::value(WorkspaceFixture &fixture, const QString &sql, const QString &number)
+QVariant tst_ExamIntegration::value(WorkspaceFixture &fixture, const QString &sql, const QString &number)
 {
     QSqlQuery q(fixture.sharedDb());
     q.prepare(sql);
@@ -128,7 +135,31 @@ QVariant tst_ExamOrigin::value(WorkspaceFixture &fixture, const QString &sql, co
     return q.value(0);
 }
 
-void tst_ExamOrigin::fromAttendance()
+bool tst_ExamIntegration::addExternalPatients(WorkspaceFixture &fixture, const QList<QStringList> &rows)
+{
+    const QString external = fixture.folder() + QStringLiteral("externo.db");
+    bool ok = false;
+    {
+        Database::Error error;
+        if (!Database::open(QStringLiteral("fill_externo"), ConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + external),
+                            &error, Database::OpenMode::MayCreate))
+            return false;
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("fill_externo")));
+        ok = q.exec(QStringLiteral("CREATE TABLE PacienteExterno (ID_Paciente_Externo TEXT, Nome TEXT, Nome_Ultimo TEXT, Sexo TEXT, "
+                                   "Prontuario TEXT, Telefone TEXT, RG TEXT)"));
+        q.prepare(QStringLiteral("INSERT INTO PacienteExterno VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const QStringList &row : rows) {
+            for (const QString &value : row)
+                q.addBindValue(value.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value));
+            ok = ok && q.exec();
+        }
+    }
+    Database::close(QStringLiteral("fill_externo"));
+    fixture.setConfig(ExternalPatientSource::configurationKey(), QStringLiteral("Provider=SQLite;Data Source=") + external);
+    return ok;
+}
+
+void tst_ExamIntegration::fromAttendance()
 {
     QFETCH(QString, engine);
     WorkspaceFixture fixture(engine);
@@ -148,18 +179,8 @@ void tst_ExamOrigin::fromAttendance()
                                          "<campo nome=\"Campo_Que_Não_Existe\" valor=\"x\"/></campos>")}));
 
     // The other system's patients, as the attendance program keeps them.
-    const QString external = fixture.folder() + QStringLiteral("externo.db");
-    {
-        Database::Error error;
-        QVERIFY(Database::open(QStringLiteral("fill_externo"), ConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + external),
-                               &error, Database::OpenMode::MayCreate));
-        QSqlQuery q(QSqlDatabase::database(QStringLiteral("fill_externo")));
-        QVERIFY(q.exec(QStringLiteral("CREATE TABLE PacienteExterno (ID_Paciente_Externo TEXT, Nome TEXT, Nome_Meio TEXT, "
-                                      "Nome_Ultimo TEXT, RG TEXT, CIC TEXT, Sexo TEXT, Prontuario TEXT, Convenio TEXT)")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO PacienteExterno VALUES ('E-60', 'Caio', NULL, 'Prado', NULL, NULL, 'M', 'PR-60', NULL)")));
-    }
-    Database::close(QStringLiteral("fill_externo"));
-    fixture.setConfig(ExternalPatientSource::configurationKey(), QStringLiteral("Provider=SQLite;Data Source=") + external);
+    QVERIFY(addExternalPatients(fixture, {{QStringLiteral("E-60"), QStringLiteral("Caio"), QStringLiteral("Prado"), QStringLiteral("M"),
+                                           QStringLiteral("PR-60"), QString(), QString()}}));
 
     ScriptedMessageService messages;
     frmPrincipal *main = nullptr;
@@ -221,7 +242,7 @@ void tst_ExamOrigin::fromAttendance()
     QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 1);
 }
 
-void tst_ExamOrigin::fromWorklist()
+void tst_ExamIntegration::fromWorklist()
 {
     QFETCH(QString, engine);
     if (!WorklistPeer::toolsAvailable())
@@ -281,5 +302,110 @@ void tst_ExamOrigin::fromWorklist()
     QCOMPARE(fixture.scalar(QStringLiteral("SELECT COUNT(*) FROM Exame")), 1);
 }
 
-QTEST_MAIN(tst_ExamOrigin)
-#include "tst_examorigin.moc"
+// The refresh button of the exam panel: its refusals in order, the
+// confirmation, the source's answers, and the refresh of what the source
+// settings mark, after which the exam takes the patient and is being edited.
+void tst_ExamIntegration::patientRefresh_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    const struct { const char *scenario; const char *text; const char *title; } cases[] = {
+        {"editing", "Antes de atualizar o cadastro de pacientes, salve ou cancele o exame.", "Atenção!"},
+        {"no exam", "Selecione um exame.", "Atenção!"},
+        {"no patients registry", "Usuário não tem permissão para acessar o cadastro de pacientes.", "Atenção!"},
+        {"no patient change", "Usuário não tem permissão para alterar o paciente do exame.", "Atenção!"},
+        {"patient missing", "O paciente '999' não foi localizado na nossa base.", "Atenção!"},
+        {"answered no", "Tem certeza que deseja atualizar os dados?", "Atenção!"},
+        {"source fails", "", "Erro - "},
+        {"not in the source", "Paciente 'PR-2' não localizado no banco de integração.", "Atenção!"},
+        {"empty key", "ID_Paciente_Externo obtido esta vazio, dados não serão atualizados.", "Atenção!"},
+        {"other key", "ID_Paciente_Externo obtido 'E-9', diferente do salvo anteriormente 'E-1', dados não serão atualizados.", "Atenção!"},
+        {"refreshed", "Tem certeza que deseja atualizar os dados?", "Atenção!"},
+    };
+    for (const QString &engine : TestDatabases::engines())
+        for (const auto &c : cases)
+            QTest::addRow("%s: %s", qPrintable(engine), c.scenario)
+                << engine << QString::fromLatin1(c.scenario) << QString::fromUtf8(c.text) << QString::fromUtf8(c.title);
+}
+
+void tst_ExamIntegration::patientRefresh()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, scenario);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    WorkspaceFixture fixture(engine);
+    if (!fixture.isReady() && engine == QLatin1String("postgresql") && !TestDatabases::postgresRequired())
+        QSKIP("PostgreSQL not configured");
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(fixture.exec(QStringLiteral("INSERT INTO IntegracaoInstalacao (Paciente_Externo_Ativo, Paciente_Externo_Tipo) VALUES (1, 1)")));
+    // The source refreshes the name and the telephone, never the RG.
+    QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Padrao_Paciente_Externo (Nome, RG, Telefone) VALUES (1, 0, 1)")));
+    QVERIFY(fixture.grant(QStringLiteral("CadastrarPacientes"), scenario == QLatin1String("no patients registry") ? 0 : 2));
+    QVERIFY(fixture.grant(QStringLiteral("alterarPacientedoExame"), scenario == QLatin1String("no patient change") ? 0 : 2));
+    QVERIFY(fixture.exec(QStringLiteral("INSERT INTO Paciente (Nome, Nome_Último, Nome_Completo, Sexo, RG, Telefone, Prontuário, "
+                                        "ID_Paciente_Externo) VALUES ('Rita', 'Souza', 'Rita Souza', 'F', '11.111', '3333-0000', ?, 'E-1')"),
+                         {scenario == QLatin1String("not in the source") ? QStringLiteral("PR-2") : QStringLiteral("PR-1")}));
+    const int patient = fixture.scalar(QStringLiteral("SELECT MAX(ID_Paciente) FROM Paciente"));
+    if (scenario != QLatin1String("no exam")) {
+        WorkspaceFixture::Exam exam;
+        exam.number = QStringLiteral("24000001AP");
+        exam.patient = QStringLiteral("Rita Souza");
+        exam.stages = false;
+        QVERIFY(fixture.addExam(exam));
+        QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame SET ID_Paciente = ? WHERE Número_Exame = '24000001AP'"),
+                             {scenario == QLatin1String("patient missing") ? 999 : patient}));
+    }
+    const QString key = scenario == QLatin1String("empty key") ? QString()
+                        : scenario == QLatin1String("other key") ? QStringLiteral("E-9")
+                                                                 : QStringLiteral("E-1");
+    QVERIFY(addExternalPatients(fixture, {{key, QStringLiteral("Rita de Cássia"), QStringLiteral("Souza"), QStringLiteral("F"),
+                                           QStringLiteral("PR-1"), QStringLiteral("3333-9999"), QStringLiteral("22.222")}}));
+    if (scenario == QLatin1String("source fails"))
+        fixture.setConfig(ExternalPatientSource::configurationKey(),
+                          QStringLiteral("Provider=SQLite;Data Source=") + fixture.folder() + QStringLiteral("não-existe/externo.db"));
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = logInThroughWindows(fixture, m_windows, QString::fromLatin1(WorkspaceFixture::Login),
+                                             QString::fromLatin1(WorkspaceFixture::Password));
+    QVERIFY(main);
+    QToolButton *button = main->actionButton(QStringLiteral("btnPacienteExternoAtualizar"));
+    QVERIFY(button);
+    QVERIFY(!button->isHidden());
+    if (scenario == QLatin1String("editing"))
+        main->Exame_Edicao_Iniciar();
+    messages.clear();
+    messages.answer(scenario == QLatin1String("answered no") ? MessageService::No : MessageService::Yes);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QVERIFY(!messages.shown().isEmpty());
+    const auto &last = messages.shown().last();
+    if (text.isEmpty()) {
+        QVERIFY2(last.title.startsWith(title), qPrintable(last.title));
+    } else {
+        QCOMPARE(last.text, text);
+        QCOMPARE(last.title, title);
+    }
+    const bool refreshed = scenario == QLatin1String("refreshed");
+    // After the confirmation, the source's refusals come second.
+    const bool asked = QStringList{QStringLiteral("source fails"), QStringLiteral("not in the source"), QStringLiteral("empty key"),
+                                   QStringLiteral("other key")}
+                           .contains(scenario);
+    QCOMPARE(messages.shown().size(), asked ? 2 : 1);
+    if (asked)
+        QCOMPARE(messages.shown().first().text, QStringLiteral("Tem certeza que deseja atualizar os dados?"));
+    QSqlQuery stored(fixture.sharedDb());
+    QVERIFY(stored.exec(QStringLiteral("SELECT Nome, Telefone, RG FROM Paciente WHERE ID_Paciente = %1").arg(patient)));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), refreshed ? QStringLiteral("Rita de Cássia") : QStringLiteral("Rita"));
+    QCOMPARE(stored.value(1).toString(), refreshed ? QStringLiteral("3333-9999") : QStringLiteral("3333-0000"));
+    QCOMPARE(stored.value(2).toString(), QStringLiteral("11.111"));
+    QCOMPARE(main->isEditing(), refreshed || scenario == QLatin1String("editing"));
+    if (refreshed)
+        QCOMPARE(main->panel()->value(QStringLiteral("Paciente")).toString(), QStringLiteral("Rita de Cássia Souza"));
+}
+
+QTEST_MAIN(tst_ExamIntegration)
+#include "tst_examintegration.moc"
