@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void examDeletedElsewhere();
     void stillHoldsTheExam_data() { engineRows(); }
     void stillHoldsTheExam();
+    void moveWindow();
     void currentExamObservers_data() { engineRows(); }
     void currentExamObservers();
     void registeredAction();
@@ -480,6 +482,54 @@ void tst_frmPrincipal::stillHoldsTheExam()
 // The exam the window shows is one object: switching exams, signing and
 // withdrawing through the report tab read its row once each, and the panel,
 // the signed mark, the buttons, the report view and its pages all follow.
+// The drag handle moves the window, hiding the tab's embedded window while
+// it moves; the live picture has to be off first; the place is stored.
+void tst_frmPrincipal::moveWindow()
+{
+    WorkspaceFixture fixture(QStringLiteral("sqlite"));
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    QVERIFY(addThreeExams(fixture));
+    SettingsStore().setText(SettingKeys::CaptureBoard, QStringLiteral("TESTE"));
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY(main);
+    auto *handle = child<QLabel>(main, "picFRMMover");
+    QVERIFY(handle);
+    auto send = [handle](QEvent::Type type, const QPoint &global) {
+        QMouseEvent event(type, handle->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+
+    auto *tabs = child<QTabWidget>(main, "CtlTab1");
+    tabs->setCurrentIndex(frmPrincipal::TabCaptura);
+    QVERIFY(main->mediaArea()->capture()->controller()->isLive());
+    const QPoint before = main->pos();
+    messages.clear();
+    send(QEvent::MouseButtonPress, grip);
+    send(QEvent::MouseMove, grip + QPoint(40, 30));
+    send(QEvent::MouseButtonRelease, grip + QPoint(40, 30));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Desabilite a câmera para poder mover o formulário.")});
+    QCOMPARE(messages.shown().first().title, QStringLiteral("Atenção!"));
+    QCOMPARE(main->pos(), before);
+
+    tabs->setCurrentIndex(frmPrincipal::TabLaudo);
+    QWidget *report = tabs->currentWidget();
+    QVERIFY(report->isVisible());
+    messages.clear();
+    send(QEvent::MouseButtonPress, grip);
+    QVERIFY(!report->isVisible());
+    send(QEvent::MouseMove, grip + QPoint(40, 30));
+    send(QEvent::MouseButtonRelease, grip + QPoint(40, 30));
+    QVERIFY(messages.shown().isEmpty());
+    QVERIFY(report->isVisible());
+    const QPoint moved = main->pos();
+    QCOMPARE(moved, before + QPoint(40, 30));
+    // Where the next start places its windows.
+    QCOMPARE(SettingsStore().windowPosition(), std::optional<QPoint>(moved));
+}
+
 void tst_frmPrincipal::currentExamObservers()
 {
     QFETCH(QString, engine);
