@@ -4,6 +4,7 @@
 
 #include "app/BasVellumarWindows.h"
 #include "app/ClinicFolders.h"
+#include "app/InterfacePictures.h"
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
@@ -87,6 +88,14 @@ QLabel *pictureLabel(QWidget *parent, const char *name, int size, const QString 
     if (!tip.isEmpty())
         label->setToolTip(tip);
     return label;
+}
+
+// A button shows its picture; without one, the first letter of its tip.
+void showButtonFace(QAbstractButton *button)
+{
+    const QString tip = button->toolTip();
+    button->setAccessibleName(tip);
+    button->setText(button->icon().isNull() ? tip.left(1) : QString());
 }
 
 } // namespace
@@ -306,7 +315,7 @@ void frmPrincipal::buildActionButtons(QHBoxLayout *row, int place)
         auto *button = new QToolButton(parent);
         button->setObjectName(action.name);
         button->setToolTip(action.toolTip);
-        button->setText(action.toolTip.left(1));
+        showButtonFace(button);
         button->setEnabled(false);
         if (action.shown && !action.shown())
             button->hide();
@@ -350,7 +359,7 @@ void frmPrincipal::fillCaptions()
     btnSair->setToolTip(st(Str::ExitProgram));
     if (QToolButton *print = actionButton(QStringLiteral("cmdLaudo_Imprimir"))) {
         print->setToolTip(st(Str::PrintReport));
-        print->setText(st(Str::PrintReport).left(1));
+        showButtonFace(print);
     }
     const QString orderTip = ExamListQuery::orderToolTip(chkPaciente_Exibir->isChecked());
     chkOrdenar->setToolTip(orderTip);
@@ -372,6 +381,8 @@ void frmPrincipal::setButtonPicture(QAbstractButton *button, const QString &file
     if (!picture.isNull()) {
         button->setIcon(picture);
         button->setIconSize(picture.size());
+        if (m_actionButtons.value(button->objectName()) == button)
+            showButtonFace(button);
     }
 }
 
@@ -385,10 +396,13 @@ void frmPrincipal::loadPictures()
     setButtonPicture(btnSair, QStringLiteral("Sair0.bmp"));
     setPicture(Picture_Sinal, QStringLiteral("Aviso_Verde.bmp"));
     setPicture(picMSG, QStringLiteral("ico_mensagem0.bmp"));
-    for (const WorkspaceAction &action : WorkspaceActions::all())
-        if (!action.picture.isEmpty())
+    // An action names its own picture, else the window's table gives it one.
+    for (const WorkspaceAction &action : WorkspaceActions::all()) {
+        const QString picture = action.picture.isEmpty() ? InterfacePictures::atLoad(action.name) : action.picture;
+        if (!picture.isEmpty())
             if (QToolButton *button = actionButton(action.name))
-                setButtonPicture(button, action.picture);
+                setButtonPicture(button, picture);
+    }
 }
 
 // --- Tabs and keys -------------------------------------------------------------

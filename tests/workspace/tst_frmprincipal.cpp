@@ -1,6 +1,7 @@
 #include "app/ConfigReader.h"
 #include "app/demo/DemoClinic.h"
 #include "app/exam/CurrentExam.h"
+#include "app/InterfacePictures.h"
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void saveExisting();
     void demoClinicReport_data() { engineRows(); }
     void demoClinicReport();
+    void buttonPictures_data();
+    void buttonPictures();
 
 private:
     static void engineRows() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
@@ -1637,6 +1640,59 @@ void tst_frmPrincipal::demoClinicReport()
     QCOMPARE(RichText::rtf(*text->reportBox()->document()), written);
     QCOMPARE(text->reportBox()->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
     QVERIFY(main->stageWindow()->Sair());
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+}
+
+void tst_frmPrincipal::buttonPictures_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("every picture") << QString();
+    QTest::newRow("protocol picture missing") << QStringLiteral("btnProtocolo");
+    QTest::newRow("print picture missing") << QStringLiteral("cmdLaudo_Imprimir");
+}
+
+// The buttons of the main window show the pictures of the style's folder the
+// demo clinic ships; a button whose picture is missing shows its letter.
+void tst_frmPrincipal::buttonPictures()
+{
+    QFETCH(QString, missing);
+    StartupFixture fixture(QStringLiteral("sqlite"));
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    DemoClinic::Folders folders;
+    QVERIFY2(fixture.seedDemoClinic(&folders), qPrintable(fixture.error()));
+    const QString style = folders.styles + fixture.host().styleName + QLatin1Char('/');
+    if (!missing.isEmpty())
+        QVERIFY(QFile::remove(style + InterfacePictures::atLoad(missing)));
+
+    ScriptedMessageService messages;
+    frmPrincipal *main = logInThroughWindows(fixture, m_windows, DemoClinic::physicianLogin(),
+                                             QString::fromLatin1(StartupFixture::DemoPhysicianPassword));
+    QVERIFY2(main, qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QStringList buttons;
+    for (const InterfacePictures::ButtonPicture &picture : InterfacePictures::mainWindowButtons())
+        if (!buttons.contains(picture.button))
+            buttons << picture.button;
+    QCOMPARE(buttons.size(), 12);
+    for (const QString &name : std::as_const(buttons)) {
+        auto *button = main->findChild<QToolButton *>(name);
+        QVERIFY2(button, qPrintable(name));
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(name));
+        if (name == missing) {
+            QVERIFY2(button->icon().isNull(), qPrintable(name));
+            QCOMPARE(button->text(), button->toolTip().left(1));
+            continue;
+        }
+        QVERIFY2(!button->icon().isNull(), qPrintable(name));
+        QVERIFY2(button->text().isEmpty(), qPrintable(name + QStringLiteral(": ") + button->text()));
+        QCOMPARE(button->accessibleName(), button->toolTip());
+        // The picture is one of that button's files, not another button's.
+        const QImage shown = button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_RGB32);
+        bool own = false;
+        for (const InterfacePictures::ButtonPicture &picture : InterfacePictures::mainWindowButtons())
+            if (picture.button == name)
+                own = own || shown == QImage(style + picture.file).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(own, qPrintable(name));
+    }
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
 }
 

@@ -4,6 +4,7 @@
 #include "app/demo/DemoClinic_p.h"
 #include "app/demo/DemoContent.h"
 #include "app/demo/DemoPictures.h"
+#include "app/InterfacePictures.h"
 #include "app/users/GeneratedPassword.h"
 #include "components/datalibrary/TransactionScope.h"
 
@@ -311,6 +312,15 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
             ++kept;
         else if (ok)
             ok = files.jpeg(DemoPictures::dragHandle(style), handle);
+        // The main window's buttons, each file in the format its name gives.
+        for (const InterfacePictures::ButtonPicture &button : InterfacePictures::mainWindowButtons()) {
+            const QString path = folder + button.file;
+            if (ok && QFileInfo::exists(path))
+                ++kept;
+            else if (ok)
+                ok = files.picture(DemoPictures::buttonPicture(style, button.pictogram, button.face), path,
+                                   QFileInfo(button.file).suffix().toLower().toLatin1().constData());
+        }
     }
     registerDemoResources();
     // Each shipped file goes to the folder of its kind; a kind whose folder

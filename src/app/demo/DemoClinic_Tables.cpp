@@ -490,23 +490,34 @@ void Writer::exam(const PlannedExam &planned, int position, const QStringList &s
                                                       {QStringLiteral("ID_Assistente"), nullInt()},
                                                       {QStringLiteral("ID_Estagiário"), nullInt()}});
 
-    // A signed report has its first page on the text layout; the images
-    // wait on the general page until someone places them.
+    // A signed report has its pages: the text layout alone, or a first page
+    // of pictures whose slots take the first stills and the text page after
+    // it, since a picture layout prints no stage text. The other images wait
+    // on the general page until someone places them.
+    int firstPage = 0;
     if (e.signedReport) {
-        rows.insert(QStringLiteral("Exame_Página"), {{QStringLiteral("Número_Exame"), planned.number},
-                                                     {QStringLiteral("Num_Página"), 1},
-                                                     {QStringLiteral("Num_Layout"), kTextOnlyLayout},
-                                                     {QStringLiteral("ID_Usuário"), physicianId}});
+        QList<int> layouts{kTextOnlyLayout};
+        if (e.pageLayout > 0)
+            layouts.prepend(e.pageLayout);
+        for (qsizetype i = 0; i < layouts.size(); ++i) {
+            const int id = rows.insert(QStringLiteral("Exame_Página"), {{QStringLiteral("Número_Exame"), planned.number},
+                                                                       {QStringLiteral("Num_Página"), int(i + 1)},
+                                                                       {QStringLiteral("Num_Layout"), layouts.at(i)},
+                                                                       {QStringLiteral("ID_Usuário"), physicianId}});
+            if (i == 0)
+                firstPage = id;
+        }
     }
-    if (stills.isEmpty())
-        return;
-    const int general = rows.insert(QStringLiteral("Exame_Página"), {{QStringLiteral("Número_Exame"), planned.number},
-                                                                     {QStringLiteral("Num_Página"), -1},
-                                                                     {QStringLiteral("Num_Layout"), -1},
-                                                                     {QStringLiteral("ID_Usuário"), physicianId}});
+    const qsizetype onFirstPage = e.signedReport && e.pageLayout > 0 ? std::min<qsizetype>(e.pageStills, stills.size()) : 0;
+    const int general = stills.size() > onFirstPage
+        ? rows.insert(QStringLiteral("Exame_Página"), {{QStringLiteral("Número_Exame"), planned.number},
+                                                       {QStringLiteral("Num_Página"), -1},
+                                                       {QStringLiteral("Num_Layout"), -1},
+                                                       {QStringLiteral("ID_Usuário"), physicianId}})
+        : 0;
     for (qsizetype i = 0; i < stills.size(); ++i) {
         const QString note = type.stillNotes.value(int(i % type.stillNotes.size()));
-        rows.insert(QStringLiteral("Exame_Imagem"), {{QStringLiteral("ID_Página"), general},
+        rows.insert(QStringLiteral("Exame_Imagem"), {{QStringLiteral("ID_Página"), i < onFirstPage ? firstPage : general},
                                                      {QStringLiteral("Imagem_Path"), stills.at(i)},
                                                      {QStringLiteral("Imagem_Descritivo"), DemoRtf::imageComment(note)},
                                                      {QStringLiteral("Video"), 0},

@@ -366,26 +366,27 @@ const QList<Exam> &exams()
          {text(1, 0, 0), text(1, 1, 0),
           {QStringLiteral("C44.5 - Pele do tronco"), QStringLiteral("8750/0 - Nevo intradérmico")}, text(1, 3, 0)},
          {{1, QStringLiteral("C44.5"), {}}, {0, QStringLiteral("8750/0"), {}}},
-         1, 0, 1, QStringLiteral("1")},
+         1, 0, 1, QStringLiteral("1"), 0, 0},
         {2, 25, 1, true, true, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 2, 2,
-         {kBethesdaNegative, text(2, 1, 0)}, {}, 0, 0, 1, {}},
-        // Signed, not printed yet.
+         {kBethesdaNegative, text(2, 1, 0)}, {}, 0, 0, 1, {}, 0, 0},
+        // Signed, not printed yet; its first page shows two stills side by side
+        // (layout 2, "Duas imagens lado a lado").
         {6, 10, 2, true, false, QStringLiteral("Biópsia gástrica"), QStringLiteral("AMB"), 2, 4, 5,
          {text(6, 0, 0), text(6, 1, 1), text(6, 2, 0),
           {QStringLiteral("K29.5 - Gastrite crônica, sem outra especificação (Estômago)")}, text(6, 4, 1)},
-         {{2, QStringLiteral("K29.5"), QStringLiteral("Estômago")}}, 0, 0, 0, {}},
+         {{2, QStringLiteral("K29.5"), QStringLiteral("Estômago")}}, 0, 0, 0, {}, 2, 2},
         // Being written.
         {1, 3, 3, false, false, QStringLiteral("Pele"), QStringLiteral("HSC"), 0, 2, 1,
          {{QStringLiteral("Recebido em formol fragmento elíptico de pele medindo 1,2 x 0,6 x 0,4 cm, com lesão "
                           "enegrecida central de 0,4 cm. Incluído totalmente em 1 bloco.")},
           text(1, 1, 0)},
-         {}, 1, 0, 1, QStringLiteral("1")},
+         {}, 1, 0, 1, QStringLiteral("1"), 0, 0},
         {5, 1, 4, false, false, QStringLiteral("Tireoide (PAAF)"), QStringLiteral("UBS"), 3, 2, 1,
-         {text(5, 0, 0)}, {}, 0, 1, 4, {}},
+         {text(5, 0, 0)}, {}, 0, 1, 4, {}, 0, 0},
         // Today's work.
-        {2, 0, 5, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 2, 0, {}, {}, 0, 0, 1, {}},
-        {6, 0, 6, false, false, QString(), QStringLiteral("AMB"), 2, 3, 0, {text(6, 0, 0), text(6, 1, 0)}, {}, 0, 0, 0, {}},
-        {1, 0, 0, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 0, 0, {}, {}, 1, 0, 0, {}},
+        {2, 0, 5, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 2, 0, {}, {}, 0, 0, 1, {}, 0, 0},
+        {6, 0, 6, false, false, QString(), QStringLiteral("AMB"), 2, 3, 0, {text(6, 0, 0), text(6, 1, 0)}, {}, 0, 0, 0, {}, 0, 0},
+        {1, 0, 0, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 0, 0, {}, {}, 1, 0, 0, {}, 0, 0},
     };
     return list;
 }

@@ -114,6 +114,10 @@ struct Exam
     QList<Code> codes;
     int block = 0, cellBlock = 0, slides = 0;
     QString fragments;
+    // A signed report's first page: its layout and how many of the first
+    // stills fill its slots; layout 0 is the text-only page.
+    int pageLayout = 0;
+    int pageStills = 0;
 };
 
 struct CodeEntry

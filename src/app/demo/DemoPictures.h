@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/InterfacePictures.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -39,6 +41,12 @@ const QList<Style> &styles();
 QImage entrance(const Style &style, QSize size);
 // The start window's drag handle ("botaomover.jpg").
 QImage dragHandle(const Style &style);
+
+// A button of the main window: its pictogram in the style's light colour
+// over a tile of the style's colours, `size` pixels square. The inactive face
+// is greyed, the marked one carries a red dot.
+QImage buttonPicture(const Style &style, InterfacePictures::Pictogram pictogram, InterfacePictures::Face face,
+                     int size = 32);
 
 // "Vellumar" as strokes, `height` pixels from the top of the capital to the
 // baseline, starting at (0, 0); its width is the path's bounding width.

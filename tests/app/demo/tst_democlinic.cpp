@@ -1,6 +1,7 @@
 #include "app/demo/DemoClinic.h"
 #include "app/demo/DemoContent.h"
 #include "app/demo/DemoPictures.h"
+#include "app/InterfacePictures.h"
 #include "app/users/UserStore.h"
 #include "data/Database.h"
 #include "data/exams/ExamCounter.h"
@@ -343,6 +344,15 @@ private Q_SLOTS:
                 QCOMPARE(reader.size(), size);
             }
             QVERIFY(!QImageReader(place.folders.styles + style.name + QStringLiteral("/botaomover.jpg")).read().isNull());
+            // Every picture of the main window's buttons, in the format its name gives.
+            for (const InterfacePictures::ButtonPicture &button : InterfacePictures::mainWindowButtons()) {
+                const QString path = place.folders.styles + style.name + QLatin1Char('/') + button.file;
+                QImageReader reader(path);
+                QCOMPARE(reader.format(), button.file.endsWith(QStringLiteral(".jpg")) ? QByteArray("jpeg") : QByteArray("bmp"));
+                const QImage picture = reader.read();
+                QVERIFY2(!picture.isNull(), qPrintable(path));
+                QCOMPARE(picture.size(), QSize(32, 32));
+            }
         }
         const QString shipped = qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/panels");
         QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
@@ -368,7 +378,81 @@ private Q_SLOTS:
             const QImage picture(place.folders.signatures + name);
             QVERIFY2(!picture.isNull() && picture.hasAlphaChannel(), qPrintable(name));
         }
-        QCOMPARE(demo.summary().filesWritten.size(), imagesSeen + 12 + layouts + signatures.size());
+        QCOMPARE(demo.summary().filesWritten.size(),
+                 imagesSeen + 3 * (4 + InterfacePictures::mainWindowButtons().size()) + layouts + signatures.size());
+    }
+
+    // A finished report to look at: a signed exam, signed as the signing
+    // code signs, whose first page shows two of its stills side by side with
+    // their comments and whose second carries the text.
+    void signedReportWithPictures_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void signedReportWithPictures()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        Place place;
+        DemoClinic demo(db, place.folders);
+        demo.setToday(kToday);
+        QVERIFY2(demo.seed(kMasterPassword, kPhysicianPassword), qPrintable(demo.lastErrorText()));
+
+        const QList<QVariantList> pages = rows(db, QStringLiteral(
+            "SELECT Exame.Número_Exame, Exame_Página.ID_Página FROM Exame INNER JOIN Exame_Página ON Exame_Página.Número_Exame = "
+            "Exame.Número_Exame WHERE Exame_Página.Num_Página = 1 AND Exame_Página.Num_Layout = 2"));
+        QCOMPARE(pages.size(), 1);
+        const QString number = pages.first().at(0).toString();
+        QCOMPARE(number, QStringLiteral("26000001ED"));
+
+        // The layout is the shipped one of two pictures, and it has two slots.
+        const QString layouts = qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/layouts/");
+        QFile xml(layouts + QStringLiteral("layoutsdeimpressao.xml"));
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(xml.readAll()).contains(QStringLiteral("<layout id=\"2\" name=\"Duas imagens")));
+        QFile page(layouts + QStringLiteral("2.txt"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(page.readAll()).count(QStringLiteral("<slot ")), 2);
+
+        // Signed by the physician as signing stamps it, with every stage ready.
+        const std::optional<UserRecord> physician = UserStore(db).validate(DemoClinic::physicianLogin(), kPhysicianPassword);
+        QVERIFY(physician);
+        const QList<QVariantList> exam = rows(db, QStringLiteral(
+            "SELECT Assinatura, Data_Assinatura, ID_Usuário_Assinatura, Tipo_Exame FROM Exame WHERE Número_Exame = ?"), {number});
+        QCOMPARE(exam.first().at(0).toInt(), 1);
+        QVERIFY(exam.first().at(1).toDate().isValid() && exam.first().at(1).toDate() <= kToday);
+        QCOMPARE(exam.first().at(2).toInt(), physician->id);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa WHERE Número_Exame = ? AND (Pronto IS NULL OR Pronto = 0)"),
+                        {number}).toInt(), 0);
+        // The stage text prints on a text-only page after the pictures.
+        QCOMPARE(column(db, QStringLiteral("SELECT Num_Layout FROM Exame_Página WHERE Número_Exame = ? AND Num_Página >= 1 "
+                                           "ORDER BY Num_Página"), {number}),
+                 (QStringList{QStringLiteral("2"), QStringLiteral("11")}));
+
+        // Its first two stills on the page, in order, with comments; the others
+        // wait on the general page.
+        const QList<QVariantList> placed = rows(db, QStringLiteral(
+            "SELECT Imagem_Path, Imagem_Descritivo, Video FROM Exame_Imagem WHERE ID_Página = ? ORDER BY ID_Imagem"),
+            {pages.first().at(1)});
+        QCOMPARE(placed.size(), 2);
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const QString name = placed.at(i).at(0).toString();
+            QCOMPARE(name, number + QStringLiteral("%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
+            const QImage still(place.folders.images + name);
+            QCOMPARE(still.size(), QSize(640, 480));
+            // An endoscopy still: black outside the scope's octagon, red mucosa inside.
+            QVERIFY(qGray(still.pixel(2, 2)) < 8);
+            QVERIFY(qRed(still.pixel(320, 240)) > qBlue(still.pixel(320, 240)));
+            QVERIFY(placed.at(i).at(1).toString().startsWith(QStringLiteral("{\\rtf1")));
+            QCOMPARE(placed.at(i).at(2).toInt(), 0);
+        }
+        QVERIFY(placed.at(0).at(1).toString() != placed.at(1).at(1).toString());
+        QCOMPARE(scalar(db, QStringLiteral(
+            "SELECT COUNT(*) FROM Exame_Imagem INNER JOIN Exame_Página ON Exame_Imagem.ID_Página = Exame_Página.ID_Página "
+            "WHERE Exame_Página.Número_Exame = ? AND Exame_Página.Num_Página = -1"), {number}).toInt(), 2);
     }
 
     void secondSeedRefused_data()

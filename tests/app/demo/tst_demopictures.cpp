@@ -25,6 +25,34 @@ int largestStep(const QImage &img, const QRect &area)
     return step;
 }
 
+// Pixels of `img` that differ clearly from `other`'s.
+int differing(const QImage &img, const QImage &other)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += std::abs(qGray(img.pixel(x, y)) - qGray(other.pixel(x, y))) > 40;
+    return n;
+}
+
+double meanSaturation(const QImage &img)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            sum += QColor(img.pixel(x, y)).hsvSaturationF();
+    return sum / (img.width() * img.height());
+}
+
+int redPixels(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qRed(img.pixel(x, y)) > 170 && qGreen(img.pixel(x, y)) < 90 && qBlue(img.pixel(x, y)) < 90;
+    return n;
+}
+
 } // namespace
 
 class TestDemoPictures : public QObject
@@ -91,6 +119,55 @@ private Q_SLOTS:
         const QImage handle = DemoPictures::dragHandle(DemoPictures::styles().first());
         QVERIFY(handle.width() <= 32 && handle.height() <= 32);
         QVERIFY(distinctColours(handle) > 2);
+    }
+
+    // Each button of a style has a pictogram of its own, in the style's light
+    // colour over the style's tile; the faces of a state are told apart.
+    void buttonPictures_data()
+    {
+        QTest::addColumn<int>("style");
+        for (int s = 0; s < DemoPictures::styles().size(); ++s)
+            QTest::newRow(qPrintable(DemoPictures::styles().at(s).name)) << s;
+    }
+    void buttonPictures()
+    {
+        using namespace InterfacePictures;
+        QFETCH(int, style);
+        const DemoPictures::Style &look = DemoPictures::styles().at(style);
+        QList<std::pair<Pictogram, QImage>> drawn;
+        for (const ButtonPicture &button : mainWindowButtons()) {
+            if (button.face != Face::Normal)
+                continue;
+            const QImage img = DemoPictures::buttonPicture(look, button.pictogram, button.face);
+            QCOMPARE(img.size(), QSize(32, 32));
+            QCOMPARE(img, DemoPictures::buttonPicture(look, button.pictogram, button.face));
+            // The pictogram covers a fair part of the tile in the light colour.
+            int light = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    light += QColor(img.pixel(x, y)).lightness() > look.light.lightness() - 30;
+            QVERIFY2(light > 60 && light < 700, qPrintable(button.file + QStringLiteral(": %1").arg(light)));
+            // The tile is the style's: its lower corner is near the style's dark colour.
+            const QColor corner(img.pixel(2, 29));
+            QVERIFY2(std::abs(corner.red() - look.dark.red()) + std::abs(corner.green() - look.dark.green())
+                         + std::abs(corner.blue() - look.dark.blue()) < 90,
+                     qPrintable(button.file));
+            for (const auto &[other, picture] : std::as_const(drawn))
+                QVERIFY2(other == button.pictogram || differing(img, picture) > 60,
+                         qPrintable(button.file + QStringLiteral(" looks like another button")));
+            drawn << std::pair{button.pictogram, img};
+        }
+        QVERIFY(drawn.size() >= 12);
+
+        // The same pictogram in two styles differs by its colours.
+        const DemoPictures::Style &next = DemoPictures::styles().at((style + 1) % DemoPictures::styles().size());
+        QVERIFY(DemoPictures::buttonPicture(look, Pictogram::Printer, Face::Normal)
+                != DemoPictures::buttonPicture(next, Pictogram::Printer, Face::Normal));
+        // Inactive is greyed; marked carries the red dot the plain one lacks.
+        const QImage pencil = DemoPictures::buttonPicture(look, Pictogram::Pencil, Face::Normal);
+        QVERIFY(meanSaturation(DemoPictures::buttonPicture(look, Pictogram::Pencil, Face::Inactive)) < meanSaturation(pencil) / 2);
+        QCOMPARE(redPixels(DemoPictures::buttonPicture(look, Pictogram::Microphone, Face::Normal)), 0);
+        QVERIFY(redPixels(DemoPictures::buttonPicture(look, Pictogram::Microphone, Face::Marked)) > 20);
     }
 
     void productNameIsAWord()

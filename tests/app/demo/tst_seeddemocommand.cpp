@@ -5,6 +5,8 @@
 #include "data/Database.h"
 
 #include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QSettings>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -141,6 +143,71 @@ private Q_SLOTS:
         QCOMPARE(passwords.keys(), QStringList{DemoClinic::physicianLogin()});
         QVERIFY(valid(tmp.path(), DemoClinic::masterLogin(), QStringLiteral("Minha senha 1")));
         QVERIFY(valid(tmp.path(), DemoClinic::physicianLogin(), passwords.value(DemoClinic::physicianLogin()).first()));
+    }
+
+    // The demo's finished report prints: its stills on page 1, its text on page 2.
+    void signedReportPrints()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdfimages and pdftotext (poppler-utils) are needed");
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(QStringLiteral("demo"));
+        const QString ini = dir + QStringLiteral("/vellumar.ini");
+        QVERIFY(admin({QStringLiteral("demo-config"), dir}).code == 0);
+        QVERIFY(admin({QStringLiteral("init-db"), QStringLiteral("--config"), ini}).code == 0);
+        Result r = admin({QStringLiteral("seed-demo"), QStringLiteral("--config"), ini});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+
+        QString number;
+        {
+            const QString name = QStringLiteral("report");
+            Database::open(name, ConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/clinica.db")));
+            QSqlQuery q(QSqlDatabase::database(name));
+            QVERIFY(q.exec(QStringLiteral("SELECT Exame.Número_Exame FROM Exame INNER JOIN Exame_Página ON Exame_Página.Número_Exame = "
+                                          "Exame.Número_Exame WHERE Exame.Assinatura = 1 AND Exame_Página.Num_Página = 1 "
+                                          "AND Exame_Página.Num_Layout = 2")));
+            QVERIFY(q.next());
+            number = q.value(0).toString();
+            QVERIFY(!q.next());
+        }
+        Database::close(QStringLiteral("report"));
+
+        const QString out = tmp.filePath(QStringLiteral("saida"));
+        r = admin({QStringLiteral("print-pdf"), number, QStringLiteral("--page"), QStringLiteral("1"), QStringLiteral("--config"), ini,
+                   QStringLiteral("--out"), out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString pdf = out + QLatin1Char('/') + number + QStringLiteral("_01.pdf");
+        QCOMPARE(r.out.trimmed(), pdf);
+
+        auto run = [](const QString &program, const QStringList &args) {
+            QProcess p;
+            p.start(program, args);
+            p.waitForFinished(60000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        // The two stills, each once, besides the physician's signature.
+        int stills = 0;
+        const QStringList listing = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'));
+        for (const QString &line : listing.mid(2)) {
+            const QStringList columns = line.simplified().split(QLatin1Char(' '));
+            // page num type width height ...: the stills are 640 x 480.
+            if (columns.size() > 4 && columns.at(2) == QLatin1String("image") && columns.at(3) == QLatin1String("640")
+                && columns.at(4) == QLatin1String("480"))
+                ++stills;
+        }
+        QVERIFY2(stills == 2, qPrintable(listing.join(QLatin1Char('\n'))));
+        // With their comments and the report's text.
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY2(text.contains(QStringLiteral("Esôfago distal")) && text.contains(QStringLiteral("Antro gástrico")), qPrintable(text));
+        QVERIFY2(text.contains(number), qPrintable(text));
+
+        // The report's text on the page after.
+        r = admin({QStringLiteral("print-pdf"), number, QStringLiteral("--page"), QStringLiteral("2"), QStringLiteral("--config"), ini,
+                   QStringLiteral("--out"), out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString second = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), r.out.trimmed(), QStringLiteral("-")});
+        QVERIFY2(second.simplified().contains(QStringLiteral("Gastrite enantematosa leve de antro.")), qPrintable(second));
     }
 
     void refusals_data()
