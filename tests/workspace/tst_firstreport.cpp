@@ -247,15 +247,10 @@ void tst_FirstReport::typicalExam()
                  .match(number)
                  .hasMatch(),
              qPrintable(number));
-    // The new workstation has no client remembered: Salvar asks for one.
-    QTest::mouseClick(novo, Qt::LeftButton);
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Escolha um logotipo na lista.")});
-    QVERIFY(main->isEditing());
-    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Número_Exame = ?"), {number}).toInt(), 0);
-    messages.clear();
-    const QString client = scalar(db, QStringLiteral("SELECT Nome FROM Cliente ORDER BY Número_Cliente")).toString();
-    enter(panel, QStringLiteral("ID_Cliente"), client);
-    enter(panel, QStringLiteral("Patologista_Responsável"), Physician);
+    // The demo gives a new user's first exam its logo and physician: Salvar
+    // goes through at once.
+    const int client = scalar(db, QStringLiteral("SELECT Número_Cliente FROM Cliente ORDER BY Número_Cliente")).toInt();
+    QCOMPARE(panel->value(QStringLiteral("ID_Cliente")).toInt(), client);
     QCOMPARE(panel->value(QStringLiteral("Patologista_Responsável")).toString(), Physician);
     QTest::mouseClick(novo, Qt::LeftButton);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));

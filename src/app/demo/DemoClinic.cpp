@@ -5,6 +5,7 @@
 #include "app/demo/DemoContent.h"
 #include "app/demo/DemoPictures.h"
 #include "app/InterfacePictures.h"
+#include "app/SettingsStore.h"
 #include "app/users/GeneratedPassword.h"
 #include "components/datalibrary/TransactionScope.h"
 
@@ -368,6 +369,8 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     m_summary.clinicId = w.clinicId;
     m_summary.workstationId = w.workstationId;
     m_summary.clinicName = DemoContent::clinicName();
+    m_summary.clientId = w.clientId;
+    m_summary.responsible = DemoContent::pathologists().first().name;
     m_summary.workstationName = m_workstation;
     for (const PlannedExam &p : planned)
         m_summary.examNumbers << p.number;
@@ -376,4 +379,12 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     m_summary.filesWritten = files.written;
     m_summary.filesKept = kept;
     return true;
+}
+
+void DemoClinic::presetNewExams(const Summary &summary, SettingsStore &store)
+{
+    if (summary.clientId > 0 && store.text(SettingKeys::LastClient).isEmpty())
+        store.setText(SettingKeys::LastClient, QString::number(summary.clientId));
+    if (!summary.responsible.isEmpty() && store.text(SettingKeys::LastResponsiblePathologist).isEmpty())
+        store.setText(SettingKeys::LastResponsiblePathologist, summary.responsible);
 }

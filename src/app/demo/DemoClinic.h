@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class ConfigReader;
+class SettingsStore;
 
 // Fills an empty, freshly initialised shared database with a demo clinic:
 // the clinic and this workstation, a master user and a pathologist with their
@@ -49,6 +50,8 @@ public:
         QStringList filesWritten;
         int filesKept = 0;      // panel layouts and pictures that were already there
         int images = 0;
+        int clientId = 0;       // the clinic's one logo (Número_Cliente)
+        QString responsible;    // the physician user, as exams name their responsible
     };
 
     DemoClinic(const QSqlDatabase &db, const Folders &folders);
@@ -63,6 +66,11 @@ public:
 
     static QString masterLogin();
     static QString physicianLogin();
+
+    // A new exam of this user starts with the demo's logo and responsible
+    // physician, as after an exam saved with them; choices the user already
+    // made stay.
+    static void presetNewExams(const Summary &summary, SettingsStore &store);
 
     // Refusal numbers; database errors carry the engine's.
     enum Error { AlreadySeeded = 1, NoSchema, MissingFolder, FileExists, FileFailed, BadPassword };

@@ -68,6 +68,10 @@ int seedDemo(const QStringList &args, QTextStream &out, QTextStream &err)
     if (rc != 0)
         return rc;
 
+    // This workstation's user starts new exams with the demo's logo and physician.
+    SettingsStore settings;
+    DemoClinic::presetNewExams(summary, settings);
+
     out << "demo clinic \"" << summary.clinicName << "\" created: " << summary.examNumbers.size() << " exams, "
         << summary.images << " images\n";
     out << "workstation: " << summary.workstationName << '\n';

@@ -1,5 +1,7 @@
 #include "StartupFixture.h"
 
+#include "app/SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -82,6 +84,9 @@ bool StartupFixture::seedDemoClinic(DemoClinic::Folders *folders)
         setError(demo.lastErrorText());
         return false;
     }
+    // As seed-demo does for the user who runs it.
+    SettingsStore settings;
+    DemoClinic::presetNewExams(demo.summary(), settings);
     return true;
 }
 
