@@ -107,6 +107,9 @@ public:
     int resolution() const { return m_resolution; }
     // The stage grid: entries as given to setStageGrid.
     int stageCount() const { return int(m_stages.size()); }
+    // A stage's name and login as the grid shows them; "" beyond the last.
+    QString stageName(int row) const { return row >= 0 && row < m_stages.size() ? m_stages.at(row).name : QString(); }
+    QString stageLogin(int row) const { return row >= 0 && row < m_stages.size() ? m_stages.at(row).login : QString(); }
 
     // ReportCanvas
     void start(int resolutionType) override;

@@ -75,7 +75,6 @@ ExamMediaArea::ExamMediaArea(Setup setup, CurrentExam *exam, QWidget *workspace,
     capture.permission = permission;
     capture.areaAllowed = m_setup.areaAllowed;
     m_capture = new ExamCaptureTab(capture, exam, m_strip, workspace, this);
-    m_strip->setBoardPresent([this] { return m_capture->boardPresent(); });
 
     connect(m_report, &ExamReportTab::stageRequested, this, &ExamMediaArea::stageRequested);
     connect(m_report, &ExamReportTab::aboutToPrint, m_strip, &ExamStripArea::selectFirstImage);

@@ -138,7 +138,8 @@ frmImagem *ExamStripArea::imageMenu(int slot)
     for (int selected : m_strip->selectedSlots())
         if (selected != slot)
             target.selected.append({selected, m_strip->tag(selected)});
-    target.insertionAvailable = m_boardPresent && m_boardPresent();
+    // Inserting, pasting and removing work on files and rows: no capture device needed.
+    target.insertionAvailable = true;
     m_menuImages = std::make_unique<ExamImageOperations>(m_setup.db, imageContext(), m_setup.settings);
     m_menu = new frmImagem(m_menuImages.get(), m_setup.settings, target, m_view);
     if (m_fileChooser)

@@ -45,8 +45,6 @@ public:
     // Drags and double clicks reach these pages while the report tab shows.
     void setPageCanvas(ExamPageCanvas *pages);
     void setReportShown(bool shown);
-    // Whether the image menu may insert from the capture board.
-    void setBoardPresent(std::function<bool()> present) { m_boardPresent = std::move(present); }
     // The image menu's file dialogs (tests, tools).
     void setFileChooser(frmImagem::FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
@@ -80,7 +78,6 @@ private:
     QPointer<CurrentExam> m_exam;
     QPointer<clsLaudo> m_laudo;
     QPointer<ExamPageCanvas> m_pages;
-    std::function<bool()> m_boardPresent;
     int m_stripSize = 2;
     bool m_reportShown = false;
 
