@@ -8,6 +8,7 @@
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/StripSelectionView.h"
 #include "media/view/ThumbnailLoader.h"
+#include "workspace/mediaarea/ExamImagePreview.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -39,10 +40,12 @@ ExamStripArea::ExamStripArea(const Setup &setup, CurrentExam *exam, clsLaudo *la
         sizes->addWidget(button);
     }
     sizes->addStretch();
+    m_preview = new ExamImagePreview(m_setup.db, exam, m_strip, m_setup.settings, m_tab);
     auto *layout = new QHBoxLayout(m_tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view, 1);
     layout->addLayout(sizes);
+    layout->addWidget(m_preview, 1);
 
     // Drags and double clicks reach the pages only while the report tab shows.
     connect(m_view, &StripSelectionView::dragStarted, this, [this](int slot) {

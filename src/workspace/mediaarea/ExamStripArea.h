@@ -12,6 +12,7 @@
 #include <memory>
 
 class CurrentExam;
+class ExamImagePreview;
 class ExamPageCanvas;
 class SettingsStore;
 class StripSelection;
@@ -41,6 +42,8 @@ public:
     QWidget *widget() const { return m_tab; }
     StripSelection *model() const { return m_strip; }
     StripSelectionView *view() const { return m_view; }
+    // The selected image large, with its comment.
+    ExamImagePreview *preview() const { return m_preview; }
 
     // Drags and double clicks reach these pages while the report tab shows.
     void setPageCanvas(ExamPageCanvas *pages);
@@ -84,6 +87,7 @@ private:
     QPointer<QWidget> m_tab;
     StripSelection *m_strip = nullptr;
     StripSelectionView *m_view = nullptr;
+    ExamImagePreview *m_preview = nullptr;
 
     std::unique_ptr<ExamImageOperations> m_menuImages;
     QPointer<frmImagem> m_menu;
