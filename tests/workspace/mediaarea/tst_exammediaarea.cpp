@@ -5,6 +5,7 @@
 #include "media/CaptureBoard.h"
 #include "media/CaptureController.h"
 #include "media/pages/clsLaudo.h"
+#include "media/pages/clsLayouts.h"
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/ReportView.h"
 #include "media/view/StripSelectionView.h"
@@ -25,6 +26,7 @@
 #include <QImageReader>
 #include <QPrinterInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QTemporaryDir>
@@ -209,6 +211,8 @@ private Q_SLOTS:
     void stageGrid();
     void imageComment_data();
     void imageComment();
+    void preferredLayouts_data();
+    void preferredLayouts();
 };
 
 void tst_ExamMediaArea::openExam_data()
@@ -955,6 +959,74 @@ void tst_ExamMediaArea::imageComment()
     // An empty slot has no comment to edit.
     strip.setActive(strip.count());
     QVERIFY(box->isReadOnly());
+}
+
+void tst_ExamMediaArea::preferredLayouts_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("permission");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" may choose"))) << e << 2;
+        QTest::newRow(qPrintable(e + QStringLiteral(" may not choose"))) << e << 0;
+    }
+}
+
+// The layout list offers the user's preferred layouts, in the order chosen
+// (every layout while there are none); marking one in the canvas's menu stores
+// it for this user only, and a new page takes an offered layout.
+void tst_ExamMediaArea::preferredLayouts()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, permission);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    clinic.permissions.insert(QStringLiteral("selecionarlayoutspreferidos"), permission);
+    const QString insert = QStringLiteral("INSERT INTO Layout_Preferido (ID_Usuário, Posição, Num_Layout) VALUES (?, ?, ?)");
+    QVERIFY(ExamDb::exec(clinic.db, insert, {clinic.user, 0, 4}));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {clinic.user, 1, 2}));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {clinic.otherUser, 0, 6}));
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(clinic.open(*area));
+    ReportView &view = *area->report()->view();
+    QCOMPARE(view.offeredLayouts(), (QList<int>{4, 2}));
+    QCOMPARE(view.findChild<QComboBox *>(QStringLiteral("cboLayout"))->count(), 2);
+    QToolButton *button = view.preferredLayoutsButton();
+    QCOMPARE(button->isEnabled(), permission != 0);
+
+    auto mark = [&](int layout) -> QAction * {
+        for (QAction *action : button->menu()->actions())
+            if (action->data().toInt() == layout)
+                return action;
+        return nullptr;
+    };
+    QVERIFY(mark(11) && mark(4));
+    QVERIFY(mark(4)->isChecked());
+    QVERIFY(!mark(11)->isChecked());
+    mark(11)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<int> expected = permission != 0 ? QList<int>{4, 2, 11} : QList<int>{4, 2};
+    QCOMPARE(view.offeredLayouts(), expected);
+    QCOMPARE(area->report()->preferredLayouts().preferred(), expected);
+    QCOMPARE(mark(11)->isChecked(), permission != 0);
+    if (permission == 0)
+        return;
+
+    // Taking every mark off offers every layout again.
+    for (int layout : expected)
+        mark(layout)->trigger();
+    QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT COUNT(*) FROM Layout_Preferido WHERE ID_Usuário = ?"), {clinic.user}).toInt(), 0);
+    QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT COUNT(*) FROM Layout_Preferido WHERE ID_Usuário = ?"), {clinic.otherUser}).toInt(), 1);
+    QVERIFY(view.offeredLayouts().size() > 3);
+    QVERIFY(messages.shown().isEmpty());
+
+    // A page added takes the layout chosen in the list.
+    mark(3)->trigger();
+    QCOMPARE(view.offeredLayouts(), QList<int>{3});
+    const int pages = view.pageCount();
+    view.trigger(ReportView::Action::AddPage);
+    QCOMPARE(view.pageCount(), pages + 1);
+    QCOMPARE(view.pageLayout(pages + 1), 3);
 }
 
 QTEST_MAIN(tst_ExamMediaArea)
