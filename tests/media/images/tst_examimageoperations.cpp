@@ -1,6 +1,7 @@
 #include "app/MessageService.h"
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
+#include "media/images/ExamFrameSink.h"
 #include "media/images/ExamImageOperations.h"
 #include "media/view/ExamStripImages.h"
 #include "ImageClinic.h"
@@ -426,6 +427,15 @@ void tst_ExamImageOperations::namesStayInTheirFolder()
     ImageClinic::writeJpeg(source, Qt::yellow);
     messages.answer(MessageService::Ok);
     QVERIFY(images.insertFromDisk(clinic.tag(replaced, "../destino/victim.jpg"), source));
+    for (const QString &victim : victims)
+        QVERIFY2(QFileInfo::exists(victim), qPrintable(victim));
+
+    // A captured frame taking its slot leaves them alone too.
+    const qint64 captured = climbing(false);
+    ImageClinic::writeJpeg(clinic.images() + E + "009.jpg", Qt::green);
+    ExamFrameSink sink(fresh.db(), clinic.context());
+    QVERIFY(sink.Salva_Imagem_MDB(clinic.images() + E + "009.jpg", false, clinic.tag(captured, "../destino/victim.jpg")));
+    QCOMPARE(clinic.scalar("SELECT COUNT(*) FROM Exame_Imagem WHERE ID_Imagem = ?", {captured}).toInt(), 0);
     for (const QString &victim : victims)
         QVERIFY2(QFileInfo::exists(victim), qPrintable(victim));
 
