@@ -41,3 +41,21 @@ ClinicFolders ClinicFolders::current()
     f.localVideo = Session::current().localVideoFolder;
     return f;
 }
+
+bool ClinicFolders::isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+QString ClinicFolders::join(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || !isPlainFileName(name))
+        return {};
+    return folder + name;
+}

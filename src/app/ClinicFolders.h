@@ -39,6 +39,15 @@ struct ClinicFolders
     QString programFiles;
 
     static ClinicFolders fromConfig(const ConfigReader &config);
+
+    // A name read from the database or a file that may follow a folder: no
+    // separator, drive colon or control character, and not "." or "..".
+    static bool isPlainFileName(const QString &name);
+    // folder + name when the folder is set and the name is plain; otherwise
+    // empty, so an empty folder never turns into the working folder and a
+    // name never leaves its folder.
+    static QString join(const QString &folder, const QString &name);
+
     // The program's configuration, with the session's local video folder.
     static ClinicFolders current();
 };

@@ -179,5 +179,6 @@ inline constexpr int StripSizeSmall = 4944;          // "Miniaturas pequenas"
 inline constexpr int SetUpPrinters = 4946;           // "Configurar impressoras"
 inline constexpr int ImagePrinterLabel = 4947;       // "Impressora das páginas com imagens:"
 inline constexpr int DescriptivePrinterLabel = 4948; // "Impressora das páginas descritivas:"
+inline constexpr int PreferredLayouts = 4985;        // "Layouts preferidos"
 
 } // namespace Str

@@ -1,6 +1,7 @@
 #include "media/CaptureController.h"
 
 #include "app/BasVellumar.h"
+#include "app/ClinicFolders.h"
 #include "app/ConfigReader.h"
 #include "app/Session.h"
 #include "app/SettingsStore.h"
@@ -350,6 +351,8 @@ void CaptureController::saveToExam(int source)
     grab(target, [this, sink, target](bool ok) {
         if (ok)
             storeThrough(sink, target, false);
+        else
+            sink->stillAbandoned(target);
         if (m_board)
             m_board->setFrozen(false);
         endBusy();
@@ -370,10 +373,12 @@ void CaptureController::storeThrough(FrameSink *sink, const QString &target, boo
 
 void CaptureController::startVideo(FrameSink *sink, const QString &target)
 {
-    const QString clip = Session::current().localVideoFolder + QFileInfo(target).completeBaseName() + QStringLiteral(".avi");
+    const QString clip = ClinicFolders::join(Session::current().localVideoFolder,
+                                             QFileInfo(target).completeBaseName() + QStringLiteral(".avi"));
     m_marks.clear();
     m_board->setFrozen(false);
-    if (!m_board->startRecording(clip, m_videoMaxSeconds)) {
+    if (clip.isEmpty() || !m_board->startRecording(clip, m_videoMaxSeconds)) {
+        sink->stillAbandoned(target);
         endBusy();
         showFileError(clip, -1, st(Str::VideoRecordingFailed));
         return;
@@ -395,6 +400,8 @@ void CaptureController::onRecordingFinished()
     grab(still, [this, sink, still](bool ok) {
         if (ok)
             storeThrough(sink, still, true);
+        else
+            sink->stillAbandoned(still);
         endBusy();
         placePointer();
     });

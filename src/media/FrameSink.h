@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Where a grabbed still goes. The capture flow asks for the target before it
 // grabs (the sink may ask the user and may refuse with an empty name), writes
@@ -14,6 +15,8 @@ public:
     // The file is written (for a video, `file` is its still); false when
     // recording it failed, after the sink showed its own message.
     virtual bool stillStored(const QString &file, bool video) = 0;
+    // The target was handed out but no still was written to it.
+    virtual void stillAbandoned(const QString &file) { Q_UNUSED(file) }
 };
 
 // A still saved into a folder under a typed name, not added to any exam:

@@ -1,6 +1,8 @@
 #include "media/StillFile.h"
 
+#include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -56,6 +58,29 @@ bool write(const QImage &image, const QString &file, const QString &formatName, 
     if (!out.commit())
         return fail(out.error(), out.errorString());
     return true;
+}
+
+QString reserve(const std::function<QString()> &nextName, QString *error, int *errorNumber, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QString path = nextName ? nextName() : QString();
+        if (path.isEmpty())
+            return {};
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            return path;
+        }
+        // Taken meanwhile: the next name. Anything else is the folder's refusal.
+        if (!QFileInfo::exists(path)) {
+            if (error)
+                *error = file.errorString();
+            if (errorNumber)
+                *errorNumber = int(file.error());
+            return {};
+        }
+    }
+    return {};
 }
 
 } // namespace StillFile

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 // Writing a grabbed still in one of the formats a board offers ("JPG", "BMP",
 // "PNG", "TIFF"), as a real file of that format.
 namespace StillFile {
@@ -15,6 +17,14 @@ QByteArray writerFormat(const QString &formatName);
 // On failure `error` holds the system's text and `errorNumber` its code.
 bool write(const QImage &image, const QString &file, const QString &formatName, QString *error = nullptr,
            int *errorNumber = nullptr);
+
+// Creates the next free still file, empty and exclusively (no other writer,
+// on this or another workstation, can have created it too): asks `nextName`
+// for a full path, creates it new, and asks again while the name turns out to
+// exist. Returns the path created; empty when `nextName` gives none, after
+// `attempts` names, or when the folder refuses (then `error` says why).
+QString reserve(const std::function<QString()> &nextName, QString *error = nullptr, int *errorNumber = nullptr,
+                int attempts = 1000);
 
 inline constexpr int JpegQuality = 90;
 

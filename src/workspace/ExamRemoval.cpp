@@ -1,6 +1,7 @@
 #include "workspace/ExamRemoval.h"
 
 #include "app/BasVellumar.h"
+#include "app/ClinicFolders.h"
 #include "app/ConfigReader.h"
 #include "app/MessageService.h"
 #include "components/datalibrary/ConnectionHolder.h"
@@ -20,13 +21,7 @@ ExamRemoval::ExamRemoval(const QString &connectionName, const Folders &folders)
 
 bool ExamRemoval::isPlainFileName(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
-            return false;
-    }
-    return true;
+    return ClinicFolders::isPlainFileName(name);
 }
 
 bool ExamRemoval::collectFiles(const QString &number, QStringList *files)
@@ -44,16 +39,16 @@ bool ExamRemoval::collectFiles(const QString &number, QStringList *files)
     // A name that is not a plain file name never becomes a path: such a row
     // goes with the exam and its file, if any, stays.
     for (int r = 0; r < runner.rowCount(); ++r) {
-        const QString original = runner.value(r, 1).toString().trimmed();
-        if (isPlainFileName(original))
-            *files << m_folders.uneditedImages + original;
-        const QString image = runner.value(r, 0).toString().trimmed();
-        if (isPlainFileName(image))
-            *files << m_folders.images + image;
+        const QString original = ClinicFolders::join(m_folders.uneditedImages, runner.value(r, 1).toString().trimmed());
+        if (!original.isEmpty())
+            *files << original;
+        const QString image = ClinicFolders::join(m_folders.images, runner.value(r, 0).toString().trimmed());
+        if (!image.isEmpty())
+            *files << image;
     }
-    const QString sound = number + QStringLiteral(".wav");
-    if (isPlainFileName(sound))
-        *files << m_folders.audio + sound;
+    const QString sound = ClinicFolders::join(m_folders.audio, number + QStringLiteral(".wav"));
+    if (!sound.isEmpty())
+        *files << sound;
     return true;
 }
 

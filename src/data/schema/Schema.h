@@ -49,6 +49,9 @@ struct SchemaIndex
     // PostgreSQL only, where the fold is a plain immutable expression.
     bool folded = false;
     bool unique = false;
+    // Unique for the rows written once it exists: older rows that repeat the
+    // key (from before the index) are kept as they are, outside it.
+    bool keepsOlderDuplicates = false;
 };
 
 struct SchemaTable
@@ -83,7 +86,7 @@ class Schema
 {
 public:
     // Raised whenever the description changes; recorded in the database.
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
     static constexpr const char *ArchiveSuffix = "_BK";
 
     static const Schema &vellumar();

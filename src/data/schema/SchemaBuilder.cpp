@@ -189,6 +189,34 @@ bool rebuildSqlite(Runner &run, const SchemaTable &table, const QList<SchemaCata
         && run.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(SqlNames::sql(fresh), SqlNames::sql(table.name)));
 }
 
+// A unique index over a table that already holds repeated keys would fail the
+// whole upgrade. For an index that keeps older duplicates those rows are
+// neither deleted nor renamed (files and pages hang on them): the index then
+// covers only the rows whose key is above the highest of them, so every row
+// written from now on is unique. Other unique indexes fail on duplicates.
+bool uniqueIndexSql(Runner &run, const SchemaCatalog &catalog, const SchemaTable &table, const SchemaIndex &index,
+                    QString *sql)
+{
+    *sql = SchemaBuilder::createIndexSql(table, index);
+    if (!index.unique || !index.keepsOlderDuplicates || index.folded || table.primaryKey.size() != 1
+        || !catalog.hasTable(table.name)
+        || index.columns.contains(table.primaryKey.first(), Qt::CaseInsensitive))
+        return true;
+    const QString key = SqlNames::sql(table.primaryKey.first());
+    QStringList same;
+    for (const QString &c : index.columns)
+        same << QStringLiteral("B.%1 = A.%1").arg(SqlNames::sql(c));
+    const QString stored = SqlNames::sql(catalog.table(table.name));
+    QVariant highest;
+    if (!run.value(QStringLiteral("SELECT MAX(A.%1) FROM %2 A WHERE EXISTS (SELECT 1 FROM %2 B WHERE %3 AND B.%1 <> A.%1)")
+                       .arg(key, stored, same.join(QStringLiteral(" AND "))),
+                   {}, &highest))
+        return false;
+    if (!highest.isNull())
+        *sql += QStringLiteral(" WHERE %1 > %2").arg(key).arg(highest.toLongLong());
+    return true;
+}
+
 bool applyAll(QSqlDatabase db, SchemaTarget target, Runner &run, SchemaBuilder::Changes *changes)
 {
     const Schema &schema = Schema::vellumar();
@@ -296,7 +324,8 @@ bool applyAll(QSqlDatabase db, SchemaTarget target, Runner &run, SchemaBuilder::
             const QString name = SchemaBuilder::indexName(t, ix);
             if (catalog.hasIndex(name))
                 continue;
-            if (!run.exec(SchemaBuilder::createIndexSql(t, ix)))
+            QString sql;
+            if (!uniqueIndexSql(run, catalog, t, ix, &sql) || !run.exec(sql))
                 return false;
             if (changes)
                 changes->indexesCreated << name;

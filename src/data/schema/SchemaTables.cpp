@@ -78,6 +78,14 @@ public:
         m_t.indexes << ix;
         return *this;
     }
+    // A unique index made on a table that may already repeat its key: the
+    // older repeated rows stay and the index covers the rows written after.
+    T &uniqueFromNowOn(Names columns)
+    {
+        index(columns, true);
+        m_t.indexes.last().keepsOlderDuplicates = true;
+        return *this;
+    }
     // One index for each column.
     T &indexEach(Names columns)
     {
@@ -314,6 +322,9 @@ QList<SchemaTable> exams()
         .yesNo({"Video"})
         .integer({"ID_Usuário"})
         .indexEach({"ID_Página", "Imagem_Path"})
+        // Every new image enters on its exam's general page: two workstations
+        // storing one name into one exam meet here.
+        .uniqueFromNowOn({"ID_Página", "Imagem_Path"})
         .table();
 
     list << T("Exame_Imagem_Original").archived()

@@ -6,7 +6,9 @@
 #include "components/datalibrary/TransactionScope.h"
 #include "media/images/ImageFiles.h"
 #include "media/pages/ExamPages.h"
+#include "media/StillFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using BasVellumar::ImageTagField;
@@ -67,11 +69,24 @@ QString ExamFrameSink::stillTarget()
             // A name of this exam is kept; another exam's pattern gets a fresh name.
             const QString oldName = ExamPages::storedName(oldPath);
             if (oldName.startsWith(exam, Qt::CaseInsensitive) && BasVellumar::IsValidPlainName(exam))
-                target = m_context.folders.images + BasVellumar::FileBaseName(oldName) + QStringLiteral(".jpg");
+                target = ClinicFolders::join(m_context.folders.images, BasVellumar::FileBaseName(oldName) + QStringLiteral(".jpg"));
         }
     }
-    if (target.isEmpty())
-        target = pages.Nome_Imagem_Laudo();
+    m_reserved.clear();
+    if (target.isEmpty()) {
+        // Two workstations may find the same next name at once: the one that
+        // creates the file first keeps it, the other takes the next.
+        QString error;
+        QString candidate;
+        int number = 0;
+        target = StillFile::reserve([&pages, &candidate] { return candidate = pages.Nome_Imagem_Laudo(); }, &error, &number);
+        if (target.isEmpty() && !error.isEmpty()) {
+            Messages::error(st(Str::SavingCapturedImageStart) + candidate + st(Str::ErrorContextEnd), number, error);
+            m_replacing.clear();
+            return {};
+        }
+        m_reserved = target;
+    }
     if (target.isEmpty()) {
         // Every name is taken: refuse rather than write over an image.
         Messages::warn(st(Str::NoFreeImageName));
@@ -85,14 +100,32 @@ QString ExamFrameSink::stillTarget()
 bool ExamFrameSink::stillStored(const QString &file, bool video)
 {
     const QString replacing = file == m_target ? m_replacing : QString();
+    const bool fresh = !m_reserved.isEmpty() && file == m_reserved;
     m_target.clear();
     m_replacing.clear();
+    m_reserved.clear();
     const std::optional<Stored> stored = Salva_Imagem_MDB(file, video, replacing);
-    if (!stored)
+    if (!stored) {
+        // A new still without its row would be an orphan; a clip is kept.
+        if (fresh && !video)
+            ImageFiles::removeFile(file);
         return false;
+    }
     if (m_stored)
         m_stored(*stored);
     return true;
+}
+
+void ExamFrameSink::stillAbandoned(const QString &file)
+{
+    // Only the empty file this sink created; a written still is never touched.
+    if (!m_reserved.isEmpty() && file == m_reserved && QFileInfo(file).size() == 0)
+        QFile::remove(file);
+    if (file == m_target) {
+        m_target.clear();
+        m_replacing.clear();
+    }
+    m_reserved.clear();
 }
 
 std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QString &file, bool video,
@@ -122,11 +155,17 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
         return std::nullopt;
     }
     QString oldOriginal;
+    QString oldStored;
     if (old) {
         bool ok = false;
         oldOriginal = rows.text(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem_Original WHERE Id_Imagem = ?"),
                                 {old->imageId}, &ok, context)
                           .trimmed();
+        // The old file is the row's, not whatever the tag's path ends in.
+        if (ok)
+            oldStored = rows.text(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem WHERE ID_Imagem = ?"), {old->imageId},
+                                  &ok, context)
+                            .trimmed();
         if (!ok)
             return std::nullopt;
         for (const char *statement : {"DELETE FROM Exame_Imagem_Backup WHERE Id_Imagem = ?",
@@ -170,12 +209,12 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
     }
 
     // Files of the replaced image go only after its rows are gone.
-    if (!oldOriginal.isEmpty())
-        ImageFiles::removeFile(m_context.folders.uneditedImages + oldOriginal);
+    ImageFiles::removeFile(ClinicFolders::join(m_context.folders.uneditedImages, oldOriginal));
     if (old && !sameName)
-        ImageFiles::removeFile(m_context.folders.images + oldName);
+        ImageFiles::removeFile(ClinicFolders::join(m_context.folders.images, oldStored));
     if (sameName && !video)
-        ImageFiles::removeFile(m_context.folders.localVideo + BasVellumar::FileBaseName(name) + QStringLiteral(".avi"));
+        ImageFiles::removeFile(ClinicFolders::join(m_context.folders.localVideo,
+                                                   BasVellumar::FileBaseName(name) + QStringLiteral(".avi")));
 
     stored.tag = BasVellumar::BuildImageTag(stored.fullPath, stored.id, false, video, crop, QString());
     return stored;

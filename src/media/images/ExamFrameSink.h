@@ -42,6 +42,7 @@ public:
 
     QString stillTarget() override;
     bool stillStored(const QString &file, bool video) override;
+    void stillAbandoned(const QString &file) override;
 
     // Salva_Imagem_MDB: writes the row of the frame in `file` (a stored name
     // ending in ".jpg"); with `replacing` the old image's rows are replaced on
@@ -59,4 +60,7 @@ private:
     // The target handed out by the last stillTarget() and the tag it replaces.
     QString m_target;
     QString m_replacing;
+    // A new name is created empty when handed out, so no other workstation
+    // takes it; it goes again when no still reaches it.
+    QString m_reserved;
 };

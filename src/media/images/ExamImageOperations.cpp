@@ -114,7 +114,8 @@ bool ExamImageOperations::requirePermission(const QString &item, int refusalText
 
 bool ExamImageOperations::nameTaken(const QString &name) const
 {
-    if (QFileInfo::exists(m_context.folders.images + name))
+    const QString file = ClinicFolders::join(m_context.folders.images, name);
+    if (file.isEmpty() || QFileInfo::exists(file))
         return true;
     const SqlDialect dialect = Database::dialectOf(m_db);
     QSqlQuery rows(m_db);
@@ -131,7 +132,7 @@ QString ExamImageOperations::freeName(const QString &requested) const
 {
     QString name = requested;
     name.replace(QLatin1Char(','), QLatin1Char('_'));
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (m_context.folders.images.isEmpty() || !ClinicFolders::isPlainFileName(name))
         return {};
     if (!nameTaken(name))
         return name;
@@ -259,9 +260,14 @@ ExamImageOperations::insertCopy(const QString &activeTag, const QString &source,
         Messages::warn(st(Str::NoFreeImageName));
         return std::nullopt;
     }
-    if (!copyInto(source, m_context.folders.images + name))
+    const QString target = ClinicFolders::join(m_context.folders.images, name);
+    if (target.isEmpty() || !copyInto(source, target))
         return std::nullopt;
-    return store(activeTag, old, name, options);
+    // A copy whose row could not be written would be an orphan: it goes.
+    std::optional<Inserted> inserted = store(activeTag, old, name, options);
+    if (!inserted)
+        ImageFiles::removeFile(target);
+    return inserted;
 }
 
 std::optional<ExamImageOperations::Inserted>
@@ -284,12 +290,16 @@ ExamImageOperations::insertPicture(const QString &activeTag, const QImage &pictu
     }
     QString error;
     int number = 0;
-    if (!StillFile::write(picture, m_context.folders.images + name, QStringLiteral("JPG"), &error, &number)) {
+    const QString target = ClinicFolders::join(m_context.folders.images, name);
+    if (target.isEmpty() || !StillFile::write(picture, target, QStringLiteral("JPG"), &error, &number)) {
         Messages::error(Messages::failedWhile(QStringLiteral("salvar a imagem da área de trasferência")), number,
                         error);
         return std::nullopt;
     }
-    return store(activeTag, old, name, {});
+    std::optional<Inserted> inserted = store(activeTag, old, name, {});
+    if (!inserted)
+        ImageFiles::removeFile(target);
+    return inserted;
 }
 
 std::optional<ExamImageOperations::Inserted>
@@ -353,7 +363,7 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
     }
     // The discarded original copy goes only now that no row names it.
     if (!oldOriginal.isEmpty() && oldOriginal != options.originalName)
-        ImageFiles::removeFile(m_context.folders.uneditedImages + oldOriginal);
+        ImageFiles::removeFile(ClinicFolders::join(m_context.folders.uneditedImages, oldOriginal));
 
     Inserted inserted;
     inserted.id = id;
@@ -364,7 +374,7 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
         inserted.replacedPath = ImageTagField(activeTag, QStringLiteral("PATH"));
     inserted.tag = BasVellumar::BuildImageTag(
         inserted.fullPath, id, !options.overlayXml.isEmpty(), false, QString(),
-        options.originalName.isEmpty() ? QString() : m_context.folders.uneditedImages + options.originalName);
+        ClinicFolders::join(m_context.folders.uneditedImages, options.originalName));
     return inserted;
 }
 
@@ -411,7 +421,7 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
     const qint64 id = ImageTagField(tag, QStringLiteral("ID")).toLongLong();
     const QString name = ExamPages::storedName(path);
     const QString base = BasVellumar::FileBaseName(name);
-    const QString clip = m_context.folders.localVideo + base + QStringLiteral(".avi");
+    const QString clip = ClinicFolders::join(m_context.folders.localVideo, base + QStringLiteral(".avi"));
 
     if (tagFlag(tag, "VIDEO")) {
         ImageFiles::Rows rows(m_db);
@@ -428,8 +438,9 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
                                .arg(base));
             return false;
         }
-        if (!QFileInfo::exists(clip)) {
-            if (!m_context.folders.video.isEmpty() && QFileInfo::exists(m_context.folders.video + base + QStringLiteral(".avi"))) {
+        if (clip.isEmpty() || !QFileInfo::exists(clip)) {
+            const QString archiveClip = ClinicFolders::join(m_context.folders.video, base + QStringLiteral(".avi"));
+            if (!archiveClip.isEmpty() && QFileInfo::exists(archiveClip)) {
                 Messages::warn(QStringLiteral("O vídeo '%1.avi' já foi encaminhado para o arquivo morto, portanto não será "
                                               "possível remove-lo.")
                                    .arg(base));
@@ -492,6 +503,11 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
         = rows.text(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem_Original WHERE Id_Imagem = ?"), {page->imageId},
                     &ok, context)
               .trimmed();
+    // The files are the row's, not whatever the tag's path ends in.
+    const QString stored = ok ? rows.text(QStringLiteral("SELECT Imagem_Path FROM Exame_Imagem WHERE ID_Imagem = ?"),
+                                          {page->imageId}, &ok, context)
+                                    .trimmed()
+                              : QString();
     if (!ok) {
         *stopAll = true;
         return false;
@@ -514,11 +530,14 @@ bool ExamImageOperations::removeOne(const QString &tag, bool *stopAll, bool *sig
 
     // The rows are gone: now the files. The image is the one in ImagesFolder,
     // never a copy on a backup disc the tag may point to.
-    QStringList files{m_context.folders.images + name, clip};
-    if (!original.isEmpty())
-        files << m_context.folders.uneditedImages + original;
-    for (const QString &file : std::as_const(files))
-        if (!ImageFiles::removeFile(file))
+    const QString storedClip = ClinicFolders::isPlainFileName(stored)
+                                   ? ClinicFolders::join(m_context.folders.localVideo,
+                                                         BasVellumar::FileBaseName(stored) + QStringLiteral(".avi"))
+                                   : QString();
+    const QStringList files{ClinicFolders::join(m_context.folders.images, stored), storedClip,
+                            ClinicFolders::join(m_context.folders.uneditedImages, original)};
+    for (const QString &file : files)
+        if (!file.isEmpty() && !ImageFiles::removeFile(file))
             break;
     result->removedNames << name;
     return true;
@@ -534,12 +553,12 @@ QString ExamImageOperations::exportSource(const QString &tag)
         return {};
     }
     if (tagFlag(tag, "VIDEO")) {
-        const QString base = BasVellumar::FileBaseName(path);
-        const QString local = m_context.folders.localVideo + base + QStringLiteral(".avi");
-        if (QFileInfo::exists(local))
+        const QString clip = BasVellumar::FileBaseName(path) + QStringLiteral(".avi");
+        const QString local = ClinicFolders::join(m_context.folders.localVideo, clip);
+        if (!local.isEmpty() && QFileInfo::exists(local))
             return local;
-        const QString archive = m_context.folders.video + base + QStringLiteral(".avi");
-        if (QFileInfo::exists(archive))
+        const QString archive = ClinicFolders::join(m_context.folders.video, clip);
+        if (!archive.isEmpty() && QFileInfo::exists(archive))
             return archive;
         Messages::warn(QStringLiteral("O arquivo '%1' não foi localizado.").arg(archive));
         return {};
@@ -586,10 +605,10 @@ QStringList ExamImageOperations::saveToFolder(const QList<Slot> &items, const QS
         const QString &tag = chosen.at(i).tag;
         QString source = ImageTagField(tag, QStringLiteral("PATH"));
         if (tagFlag(tag, "VIDEO")) {
-            const QString base = BasVellumar::FileBaseName(source);
-            source = m_context.folders.localVideo + base + QStringLiteral(".avi");
-            if (!QFileInfo::exists(source))
-                source = m_context.folders.video + base + QStringLiteral(".avi");
+            const QString clip = BasVellumar::FileBaseName(source) + QStringLiteral(".avi");
+            source = ClinicFolders::join(m_context.folders.localVideo, clip);
+            if (source.isEmpty() || !QFileInfo::exists(source))
+                source = ClinicFolders::join(m_context.folders.video, clip);
         }
         if (!QFileInfo::exists(source)) {
             if (i + 1 < chosen.size()
@@ -671,6 +690,9 @@ QString ExamImageOperations::removableDiscFilter(const QString &key)
 QList<ExamImageOperations::Inserted> ExamImageOperations::importFromDisc(const QStringList &files)
 {
     QList<Inserted> inserted;
+    // Importing from a disc inserts images like "Inserir" does.
+    if (!insertionAllowed())
+        return inserted;
     const bool removeSources = m_settings && m_settings->flag(SettingKeys::RemovableDiskRemove, false);
     for (const QString &file : files) {
         const std::optional<Inserted> one = insertFile(QString(), file, RemovableDiscEnding);

@@ -266,8 +266,9 @@ void frmImagem::SalvarNaPasta()
 
 void frmImagem::DiscoRemovivel()
 {
+    // The import inserts images: it needs "inseririmagens" like "Inserir".
     const QString key = m_images->removableDiscKey();
-    if (key.isEmpty() || !m_images->insertionAllowed(false))
+    if (key.isEmpty() || !m_images->insertionAllowed())
         return;
     FileRequest request;
     request.kind = FileRequest::OpenMany;

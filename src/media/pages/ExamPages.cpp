@@ -10,6 +10,7 @@
 #include "media/pages/ZazudUroduLayouts.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlField>
@@ -49,10 +50,17 @@ void ExamPages::showFailure(const QString &context, const QSqlError &error)
 {
     const qint64 number = error.nativeErrorCode().toLongLong();
     // Without an operation message the box holds the error alone.
-    if (context.isEmpty())
-        Messages::show(QString::number(number) + QStringLiteral(" - ") + error.text());
-    else
+    if (context.isEmpty()) {
+        const QString text = QString::number(number) + QStringLiteral(" - ") + error.text();
+        if (m_later)
+            m_later->show(text, Messages::defaultTitle());
+        else
+            Messages::show(text);
+    } else if (m_later) {
+        m_later->error(context, number, error.text());
+    } else {
         Messages::error(context, number, error.text());
+    }
 }
 
 bool ExamPages::exec(QSqlQuery &query, const QString &context)
@@ -111,8 +119,11 @@ qint64 ExamPages::Retorna_Id_Pagina_Geral()
     return id;
 }
 
-bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds, const QList<StripImage> &strip)
+bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds, const QList<StripImage> &strip,
+                               bool *signedElsewhere)
 {
+    if (signedElsewhere)
+        *signedElsewhere = false;
     QHash<QString, qint64> stripIds;
     for (const StripImage &thumbnail : strip)
         if (thumbnail.id > 0)
@@ -126,12 +137,42 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
     if (generalPage <= 0)
         return false;
 
+    // Declared before the scope: a failure inside is told once the
+    // transaction ended and holds no lock.
+    DeferredMessages later;
+    m_later = &later;
+    const auto stopDeferring = qScopeGuard([this] { m_later = nullptr; });
     TransactionScope transaction(m_db);
     if (!transaction.begin()) {
         showFailure(QString(), transaction.lastError());
         return false;
     }
     QHash<qint64, qint64> moved;
+
+    // The exam's row is locked first, so a signature from another workstation
+    // either waits for this save or is seen here and stops it.
+    if (!m_context.examSigned) {
+        QSqlQuery lock(m_db);
+        lock.prepare(QStringLiteral("UPDATE Exame SET Assinatura = Assinatura WHERE Número_Exame = ?"));
+        lock.addBindValue(m_context.examNumber);
+        if (!exec(lock, QString()))
+            return false;
+        QSqlQuery signature(m_db);
+        signature.prepare(QStringLiteral("SELECT Assinatura FROM Exame WHERE Número_Exame = ?"));
+        signature.addBindValue(m_context.examNumber);
+        if (!exec(signature, QString()))
+            return false;
+        const bool signedMeanwhile = signature.next() && !signature.value(0).isNull() && signature.value(0).toInt() != 0;
+        signature.finish();
+        if (signedMeanwhile) {
+            transaction.rollback();
+            later.show(QStringLiteral("O exame já está assinado, portanto não será possível modificá-lo"),
+                       Messages::attentionTitle());
+            if (signedElsewhere)
+                *signedElsewhere = true;
+            return false;
+        }
+    }
 
     QSqlQuery all(m_db);
     all.prepare(QStringLiteral("UPDATE Exame_Imagem SET ID_Página = ? WHERE ID_Página IN "
@@ -162,7 +203,7 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
             return false;
         const qint64 pageId = insertedId(page);
         if (pageId <= 0) {
-            Messages::error(pageContext, 0, QStringLiteral("ID_Página"));
+            later.error(pageContext, 0, QStringLiteral("ID_Página"));
             return false;
         }
 
@@ -194,9 +235,10 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
             }
             if (!haveRow) {
                 transaction.rollback();
-                Messages::warn(QStringLiteral("No banco de dados não foi localizado a imagem '%1', portanto não será "
-                                              "possível salvar o layout das páginas.")
-                                   .arg(obj.Caminho));
+                later.show(QStringLiteral("No banco de dados não foi localizado a imagem '%1', portanto não será "
+                                          "possível salvar o layout das páginas.")
+                               .arg(obj.Caminho),
+                           Messages::defaultTitle());
                 return false;
             }
             const QSqlRecord row = found.record();
@@ -234,7 +276,7 @@ bool ExamPages::Layouts_Salvar(const QString &document, QHash<qint64, qint64> *n
                 return false;
             const qint64 newId = insertedId(insert);
             if (newId <= 0) {
-                Messages::error(insertContext, 0, QStringLiteral("ID_Imagem"));
+                later.error(insertContext, 0, QStringLiteral("ID_Imagem"));
                 return false;
             }
 
@@ -365,10 +407,10 @@ QString ExamPages::Nome_Imagem_Laudo() const
         const QString digits = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
         if (taken.contains(digits))
             continue;
-        if (!m_context.folders.localVideo.isEmpty()
-            && QFileInfo::exists(m_context.folders.localVideo + prefix + digits + QStringLiteral(".avi")))
+        const QString clip = ClinicFolders::join(m_context.folders.localVideo, prefix + digits + QStringLiteral(".avi"));
+        if (!clip.isEmpty() && QFileInfo::exists(clip))
             continue;
-        return m_context.folders.images + prefix + digits + extension;
+        return ClinicFolders::join(m_context.folders.images, prefix + digits + extension);
     }
     return {};
 }

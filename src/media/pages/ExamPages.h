@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+class DeferredMessages;
 class clsLaudo;
 
 // The pages of one exam in the database: the general page that holds the
@@ -20,6 +21,9 @@ public:
         QString examNumber;
         int userId = 0;
         ClinicFolders folders;      // images and local video
+        // The exam as the workspace shows it: an unsigned exam's pages are not
+        // written once another workstation signed it.
+        bool examSigned = false;
     };
 
     // A thumbnail of the image strip: the image id and the full path of its tag.
@@ -52,8 +56,10 @@ public:
     // With the strip's thumbnails given, a slot whose path is a thumbnail's is
     // matched to the row of that thumbnail's id; otherwise, or when that row is
     // gone, to this exam's row of the same stored name.
+    // An exam shown unsigned that was signed meanwhile (by another
+    // workstation) is not written: the user is told, `signedElsewhere` is set.
     bool Layouts_Salvar(const QString &document, QHash<qint64, qint64> *newIds = nullptr,
-                        const QList<StripImage> &strip = {});
+                        const QList<StripImage> &strip = {}, bool *signedElsewhere = nullptr);
 
     // Nome_Imagem_Laudo: ImagesFolder + exam number + three digits + ".jpg" for
     // the first number whose name is used by no image file, no local clip and
@@ -71,4 +77,6 @@ private:
 
     QSqlDatabase m_db;
     Context m_context;
+    // While a save's transaction is open its failures wait here.
+    DeferredMessages *m_later = nullptr;
 };

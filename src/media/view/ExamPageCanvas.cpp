@@ -59,7 +59,12 @@ void ExamPageCanvas::setDiscPrompt(ExamStripImages::DiscPrompt prompt)
 
 ExamPages::Context ExamPageCanvas::context() const
 {
-    return {m_open && m_exam ? m_exam->number() : QString(), m_setup.userId, m_setup.folders};
+    ExamPages::Context c;
+    c.examNumber = m_open && m_exam ? m_exam->number() : QString();
+    c.userId = m_setup.userId;
+    c.folders = m_setup.folders;
+    c.examSigned = m_open && m_exam && m_exam->isSigned();
+    return c;
 }
 
 bool ExamPageCanvas::openExam(bool mayChangeAfterSigning)
@@ -129,8 +134,14 @@ void ExamPageCanvas::closeExam()
 bool ExamPageCanvas::savePages(bool addingNewExam)
 {
     QHash<qint64, qint64> newIds;
-    if (!PageSaving::Salva_Pagina_Ativa(m_setup.db, context(), *m_laudo, addingNewExam, stripImages(), &newIds))
+    bool signedElsewhere = false;
+    if (!PageSaving::Salva_Pagina_Ativa(m_setup.db, context(), *m_laudo, addingNewExam, stripImages(), &newIds,
+                                        &signedElsewhere)) {
+        // Signed on another workstation: the exam's observers show it signed.
+        if (signedElsewhere && m_exam)
+            m_exam->reload();
         return false;
+    }
     refreshTags(newIds);
     return true;
 }

@@ -95,10 +95,14 @@ bool build(const QSqlDatabase &db, const QString &examNumber, const Folders &fol
     QString discFolder;
     while (images.next()) {
         const QString stored = images.value(2).toString().trimmed();
-        const QString expected = folders.images + stored;
+        // A stored name that is not a plain file name never leaves its folder:
+        // the row shows the placeholder and names no file.
+        const QString expected = ClinicFolders::join(folders.images, stored);
         const QString originalName = images.value(6).toString().trimmed();
         QString chosen;
-        if (exists(expected)) {
+        if (expected.isEmpty()) {
+            chosen = placeholder;
+        } else if (exists(expected)) {
             chosen = expected;
         } else if (disc.copied) {
             chosen = placeholder;
@@ -107,15 +111,17 @@ bool build(const QSqlDatabase &db, const QString &examNumber, const Folders &fol
             BackupDisc request = disc;
             request.storedName = stored;
             discFolder = prompt ? prompt(request) : QString();
-            chosen = discFolder.isEmpty() ? placeholder : discFolder + stored;
+            const QString onDisc = ClinicFolders::join(discFolder, stored);
+            chosen = onDisc.isEmpty() ? placeholder : onDisc;
         } else {
-            chosen = !discFolder.isEmpty() && exists(discFolder + stored) ? discFolder + stored : placeholder;
+            const QString onDisc = ClinicFolders::join(discFolder, stored);
+            chosen = !onDisc.isEmpty() && exists(onDisc) ? onDisc : placeholder;
         }
-        const QString tagPath = chosen == placeholder ? expected : chosen;
+        const QString tagPath = chosen == placeholder && !expected.isEmpty() ? expected : chosen;
         QString originalTag;
         if (!originalName.isEmpty()) {
-            const QString original = folders.uneditedImages + originalName;
-            originalTag = exists(original) ? original : placeholder;
+            const QString original = ClinicFolders::join(folders.uneditedImages, originalName);
+            originalTag = !original.isEmpty() && exists(original) ? original : placeholder;
         }
         const QString overlay = overlayText(images.value(5).toString());
         body += QStringLiteral("<imagem caminho='") + attribute(QDir::cleanPath(chosen)) + QStringLiteral("' caminhotag='")

@@ -19,8 +19,10 @@ bool mayChangeAfterSigning()
 }
 
 bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, clsLaudo &laudo, bool addingNewExam,
-                        const QList<ExamPages::StripImage> &strip, QHash<qint64, qint64> *newIds)
+                        const QList<ExamPages::StripImage> &strip, QHash<qint64, qint64> *newIds, bool *signedElsewhere)
 {
+    if (signedElsewhere)
+        *signedElsewhere = false;
     if (exam.examNumber.trimmed().isEmpty() || addingNewExam)
         return true;
     const QString document = laudo.obterLayoutsdoExame();
@@ -35,7 +37,7 @@ bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, 
     }
     ExamPages pages(db, exam);
     QHash<qint64, qint64> moved;
-    if (!pages.Layouts_Salvar(document, &moved, strip))
+    if (!pages.Layouts_Salvar(document, &moved, strip, signedElsewhere))
         return false;
     laudo.documentoSalvo();
     if (newIds)

@@ -22,8 +22,10 @@ bool mayChangeAfterSigning();
 // being added, no document); false after the failure was shown, so the caller
 // does not go on to sign, print or leave as if the pages were stored. On
 // success the canvas counts its arrangement as saved and `newIds` maps each
-// moved image's old id to its new one.
+// moved image's old id to its new one. An exam shown unsigned that another
+// workstation signed meanwhile is not written (`signedElsewhere` is set).
 bool Salva_Pagina_Ativa(const QSqlDatabase &db, const ExamPages::Context &exam, clsLaudo &laudo, bool addingNewExam,
-                        const QList<ExamPages::StripImage> &strip = {}, QHash<qint64, qint64> *newIds = nullptr);
+                        const QList<ExamPages::StripImage> &strip = {}, QHash<qint64, qint64> *newIds = nullptr,
+                        bool *signedElsewhere = nullptr);
 
 } // namespace PageSaving

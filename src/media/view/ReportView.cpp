@@ -254,6 +254,11 @@ ReportView::ReportView(QWidget *parent)
             refreshControls();
     });
     m_layoutList->setObjectName(QStringLiteral("cboLayout"));
+    m_preferredButton = new QToolButton(this);
+    m_preferredButton->setObjectName(QStringLiteral("cmdLayoutsPreferidos"));
+    m_preferredButton->setText(st(Str::PreferredLayouts));
+    m_preferredButton->setPopupMode(QToolButton::InstantPopup);
+    m_preferredButton->setMenu(new QMenu(m_preferredButton));
     m_logoText = new QCheckBox(st(Str::TextWithLogo), this);
     m_logoText->setObjectName(QStringLiteral("chkLogotipoDescritivo"));
     m_logoImages = new QCheckBox(st(Str::ImagesWithLogo), this);
@@ -284,6 +289,7 @@ ReportView::ReportView(QWidget *parent)
     options->addWidget(m_pageLabel);
     options->addWidget(new QLabel(st(Str::LayoutColumn), this));
     options->addWidget(m_layoutList, 1);
+    options->addWidget(m_preferredButton);
     options->addWidget(m_logoText);
     options->addWidget(m_logoImages);
     options->addWidget(m_titleFormat);

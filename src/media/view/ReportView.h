@@ -16,6 +16,7 @@ class QComboBox;
 class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class PageCanvasView;
@@ -105,8 +106,19 @@ public:
     const ReportCanvas::State &state() const { return m_state; }
     // The screen-layout type given at start (or through Resolucao).
     int resolution() const { return m_resolution; }
+    // The user's preferred layouts, in order; with `restrict` and at least
+    // one of them, the layout list offers only those.
+    void setPreferredLayouts(const QList<int> &preferred, bool restrict);
+    // The layout numbers the layout list offers, in order.
+    QList<int> offeredLayouts() const;
+    // The button whose menu marks layouts as preferred.
+    QToolButton *preferredLayoutsButton() const { return m_preferredButton; }
+
     // The stage grid: entries as given to setStageGrid.
     int stageCount() const { return int(m_stages.size()); }
+    // A stage's name and login as the grid shows them; "" beyond the last.
+    QString stageName(int row) const { return row >= 0 && row < m_stages.size() ? m_stages.at(row).name : QString(); }
+    QString stageLogin(int row) const { return row >= 0 && row < m_stages.size() ? m_stages.at(row).login : QString(); }
 
     // ReportCanvas
     void start(int resolutionType) override;
@@ -139,6 +151,10 @@ signals:
     void FormatacaoEtapaTitulo(int formato);
     // The arrangement was edited (not raised by loading).
     void arrangementChanged();
+    // The user marked a layout as preferred or took the mark off (needs
+    // PodeSelecionarLayoutsPreferidos); the workspace stores it and answers
+    // with setPreferredLayouts.
+    void LayoutPreferidoAlterado(int layout, bool preferido);
 
 private:
     friend class PageCanvasView;
@@ -181,6 +197,9 @@ private:
     PageCanvasView *m_view = nullptr;
     QHash<int, QAbstractButton *> m_buttons;
     QComboBox *m_layoutList = nullptr;
+    QToolButton *m_preferredButton = nullptr;
+    QList<int> m_preferred;
+    bool m_restrictToPreferred = false;
     QComboBox *m_titleFormat = nullptr;
     QCheckBox *m_logoText = nullptr;
     QCheckBox *m_logoImages = nullptr;

@@ -3,6 +3,7 @@
 #include "media/pages/ExamPages.h"
 #include "media/pages/ZazudUroduLayouts.h"
 #include "media/view/ReportView.h"
+#include "media/view/StageGridText.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -145,11 +146,9 @@ void ReportView::setStageGrid(const QString &text)
         Stage stage;
         stage.id = fields.at(0).toInt();
         stage.ready = fields.at(1).trimmed() == QLatin1String("1");
-        stage.name = fields.at(2);
-        QString login = fields.value(3);
-        login.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-        stage.login = login;
-        stage.date = fields.value(4);
+        stage.name = StageGridText::unescaped(fields.at(2));
+        stage.login = StageGridText::unescaped(fields.value(3));
+        stage.date = StageGridText::unescaped(fields.value(4));
         m_stages << stage;
         auto *row = new QTreeWidgetItem(m_stageGrid, {stage.name, stage.login, stage.date});
         row->setCheckState(0, stage.ready ? Qt::Checked : Qt::Unchecked);

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -69,7 +71,9 @@ void ReportView::trigger(Action action)
             Q_EMIT GravarCD();
         break;
     case Action::AddPage: {
-        const int number = m_layoutList->count() > 0 ? m_layoutList->currentData().toInt() : 11;
+        // The current page's layout when it is offered, else the first offered.
+        const int chosen = m_layoutList->currentIndex() >= 0 ? m_layoutList->currentIndex() : 0;
+        const int number = m_layoutList->count() > 0 ? m_layoutList->itemData(chosen).toInt() : 11;
         addPage(number > 0 ? number : 11);
         break;
     }
@@ -94,12 +98,59 @@ void ReportView::fillLayoutList()
     }
     if (entries.isEmpty())
         entries << PrintLayoutEntry{11, QString()};
+    auto caption = [](const PrintLayoutEntry &entry) {
+        return entry.name.isEmpty() ? QString::number(entry.number)
+                                    : QStringLiteral("%1 - %2").arg(entry.number).arg(entry.name);
+    };
+
+    // Every layout may be marked; the list offers the preferred ones, in
+    // their order, once there are any.
+    QMenu *menu = m_preferredButton->menu();
+    // Later: the list is filled again from within a mark's own signal.
+    for (QAction *old : menu->actions()) {
+        menu->removeAction(old);
+        old->deleteLater();
+    }
+    for (const PrintLayoutEntry &entry : std::as_const(entries)) {
+        QAction *mark = menu->addAction(caption(entry));
+        mark->setCheckable(true);
+        mark->setChecked(m_preferred.contains(entry.number));
+        mark->setData(entry.number);
+        const int number = entry.number;
+        connect(mark, &QAction::triggered, this, [this, number](bool on) {
+            if (m_state.PodeSelecionarLayoutsPreferidos)
+                Q_EMIT LayoutPreferidoAlterado(number, on);
+            else
+                fillLayoutList();
+        });
+    }
+    QList<PrintLayoutEntry> offered;
+    if (m_restrictToPreferred)
+        for (int number : std::as_const(m_preferred))
+            for (const PrintLayoutEntry &entry : std::as_const(entries))
+                if (entry.number == number)
+                    offered << entry;
+    if (offered.isEmpty())
+        offered = entries;
     m_layoutList->clear();
-    for (const PrintLayoutEntry &entry : std::as_const(entries))
-        m_layoutList->addItem(entry.name.isEmpty() ? QString::number(entry.number)
-                                                   : QStringLiteral("%1 - %2").arg(entry.number).arg(entry.name),
-                              entry.number);
+    for (const PrintLayoutEntry &entry : std::as_const(offered))
+        m_layoutList->addItem(caption(entry), entry.number);
     refreshControls();
+}
+
+void ReportView::setPreferredLayouts(const QList<int> &preferred, bool restrict)
+{
+    m_preferred = preferred;
+    m_restrictToPreferred = restrict;
+    fillLayoutList();
+}
+
+QList<int> ReportView::offeredLayouts() const
+{
+    QList<int> out;
+    for (int i = 0; i < m_layoutList->count(); ++i)
+        out << m_layoutList->itemData(i).toInt();
+    return out;
 }
 
 void ReportView::refreshControls()
@@ -121,6 +172,7 @@ void ReportView::refreshControls()
     m_titleFormat->setCurrentIndex(std::max(0, m_titleFormat->findData(m_state.ConfigurarFormatacaoEtapaTitulo)));
     m_stageGrid->setVisible(m_state.PodeVisualizarPainelEtapas);
     m_layoutList->setEnabled(editable() && hasPages);
+    m_preferredButton->setEnabled(m_state.PodeSelecionarLayoutsPreferidos);
     const int layoutIndex = m_layoutList->findData(pageLayout(m_currentPage));
     m_layoutList->setCurrentIndex(layoutIndex);
     m_pageLabel->setText(hasPages ? QStringLiteral("%1 %2 / %3").arg(st(Str::PageColumn)).arg(m_currentPage).arg(m_pages.size())

@@ -1,5 +1,6 @@
 #include "media/view/frmBackUp.h"
 
+#include "app/ClinicFolders.h"
 #include "app/MessageService.h"
 
 #include <QComboBox>
@@ -70,7 +71,8 @@ bool frmBackUp::accept(int driveIndex)
     if (driveIndex < 0 || driveIndex >= m_drives->count())
         return false;
     const QString folder = folderOn(m_drives->itemText(driveIndex));
-    if (!QFileInfo(folder + m_request.storedName).isFile()) {
+    const QString file = ClinicFolders::join(folder, m_request.storedName.trimmed());
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
         Messages::warn(QStringLiteral("Não foi encontrada a imagem '") + m_request.storedName
                        + QStringLiteral("' no drive especificado."));
         return false;

@@ -7,6 +7,7 @@
 #include "media/view/StripSelection.h"
 #include "printing/signing/ExamSigning.h"
 #include "workspace/mediaarea/ExamCaptureTab.h"
+#include "workspace/mediaarea/ExamImagePreview.h"
 #include "workspace/mediaarea/ExamReportTab.h"
 #include "workspace/mediaarea/ExamStripArea.h"
 
@@ -75,9 +76,10 @@ ExamMediaArea::ExamMediaArea(Setup setup, CurrentExam *exam, QWidget *workspace,
     capture.permission = permission;
     capture.areaAllowed = m_setup.areaAllowed;
     m_capture = new ExamCaptureTab(capture, exam, m_strip, workspace, this);
-    m_strip->setBoardPresent([this] { return m_capture->boardPresent(); });
 
     connect(m_report, &ExamReportTab::stageRequested, this, &ExamMediaArea::stageRequested);
+    // The comment being typed prints with its image.
+    connect(m_report, &ExamReportTab::aboutToPrint, m_strip->preview(), &ExamImagePreview::commit);
     connect(m_report, &ExamReportTab::aboutToPrint, m_strip, &ExamStripArea::selectFirstImage);
     connect(m_strip, &ExamStripArea::specialImagesRequested, this, &ExamMediaArea::specialImagesRequested);
     connect(m_strip, &ExamStripArea::sizeChanged, this, &ExamMediaArea::updateCanvasSetup);
@@ -165,6 +167,9 @@ bool ExamMediaArea::leaveExam(bool addingNewExam)
     // The pending still would land in whatever exam is current when it is stored.
     if (isStillPending())
         return false;
+    // The comment being typed belongs to this exam's image.
+    if (!m_strip->preview()->commit())
+        return false;
     return m_pages->leaveExam(addingNewExam);
 }
 
@@ -175,6 +180,7 @@ bool ExamMediaArea::isStillPending() const
 
 void ExamMediaArea::logOff()
 {
+    m_strip->preview()->commit();
     ExamPdfSigning::logOff();
     m_capture->stopLive();
 }

@@ -6,6 +6,7 @@
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
 #include "media/pages/clsLaudo.h"
+#include "media/pages/clsLayouts.h"
 #include "media/pages/PageLayout.h"
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/ReportView.h"
@@ -59,6 +60,8 @@ ExamReportTab::ExamReportTab(const Setup &setup, CurrentExam *exam, QWidget *wor
     });
 
     m_laudo = new clsLaudo(m_setup.settings, this);
+    m_layouts = std::make_unique<clsLayouts>(m_setup.db, m_setup.folders.pageLayouts);
+    m_layouts->setID_Usuario(m_setup.signing.userId);
     m_tab = new QWidget;
     m_tab->setObjectName(QStringLiteral("ExamReportTab"));
     m_view = new ReportView(m_tab);
@@ -86,6 +89,7 @@ ExamReportTab::ExamReportTab(const Setup &setup, CurrentExam *exam, QWidget *wor
     connect(m_laudo, &clsLaudo::ImprimircomLogotipoFotografico, this, [this](bool on) { onLogo(false, on); });
     connect(m_laudo, &clsLaudo::FormatacaoEtapaTitulo, this, &ExamReportTab::onFormatacaoEtapaTitulo);
     connect(m_laudo, &clsLaudo::EtapaAbrir, this, &ExamReportTab::stageRequested);
+    connect(m_view, &ReportView::LayoutPreferidoAlterado, this, &ExamReportTab::onPreferredLayout);
 }
 
 ExamReportTab::~ExamReportTab()
@@ -152,6 +156,25 @@ void ExamReportTab::startCanvas()
     if (m_setup.resolutionType > 0)
         m_laudo->setResolucao(m_setup.resolutionType);
     applyLoginFlags();
+    offerPreferredLayouts();
+}
+
+void ExamReportTab::offerPreferredLayouts()
+{
+    m_view->setPreferredLayouts(m_layouts->preferred(), m_layouts->LayoutPreferidoAtivo());
+}
+
+void ExamReportTab::onPreferredLayout(int layout, bool preferred)
+{
+    // Asked each time: the canvas's flag is the one of its start.
+    if (permission(QStringLiteral("selecionarlayoutspreferidos")) != 0) {
+        if (preferred)
+            m_layouts->AddLayoutPreferido(layout);
+        else
+            m_layouts->RemoveLayoutPreferido(layout);
+    }
+    // The canvas shows what is stored, whatever happened.
+    offerPreferredLayouts();
 }
 
 void ExamReportTab::applyLoginFlags()

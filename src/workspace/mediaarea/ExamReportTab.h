@@ -21,6 +21,7 @@ class ReportDelivery;
 class ReportView;
 class SettingsStore;
 class clsLaudo;
+class clsLayouts;
 
 // The "Laudo" tab of the current exam: the page canvas with the clsLaudo that
 // drives it, and what its buttons do (print, PDF, preview, printer set-up,
@@ -47,6 +48,8 @@ public:
     // Not parented: the main window takes it into its tab.
     QWidget *widget() const { return m_tab; }
     clsLaudo *laudo() const { return m_laudo; }
+    // The user's preferred layouts, which the canvas offers.
+    clsLayouts &preferredLayouts() { return *m_layouts; }
     ReportView *view() const { return m_view; }
     QToolButton *pdfButton() const { return m_pdfButton; }
     ExamPrinting &printing() { return *m_printing; }
@@ -100,6 +103,8 @@ private:
     void onLogo(bool descriptive, bool on);
     void onFormatacaoEtapaTitulo(int kind);
     void openPrinterSetup();
+    void onPreferredLayout(int layout, bool preferred);
+    void offerPreferredLayouts();
 
     Setup m_setup;
     QPointer<CurrentExam> m_exam;
@@ -108,6 +113,7 @@ private:
     bool m_confirmPrint = false;
 
     clsLaudo *m_laudo = nullptr;
+    std::unique_ptr<clsLayouts> m_layouts;
     ReportView *m_view = nullptr;
     QPointer<QWidget> m_tab;
     QToolButton *m_pdfButton = nullptr;

@@ -1,5 +1,7 @@
 #include "workspace/mediaarea/ExamStageGrid.h"
 
+#include "media/view/StageGridText.h"
+
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QStringList>
@@ -18,11 +20,6 @@ QString dateText(const QVariant &value)
     if (!date.isValid())
         date = QDate::fromString(value.toString().left(10), Qt::ISODate);
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
-QString escapedLogin(QString login)
-{
-    return login.replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
 
 } // namespace
@@ -54,10 +51,11 @@ QString ExamStageGrid::text(const QSqlDatabase &db, const QString &examNumber, b
         ++expected;
         const bool ready = q.value(2).toInt() != 0;
         const QString name = q.value(3).isNull() ? q.value(4).toString() : q.value(3).toString();
-        const QString login = escapedLogin(q.value(ready ? 5 : 7).toString());
+        const QString login = q.value(ready ? 5 : 7).toString();
         const QString date = dateText(q.value(ready ? 6 : 8));
-        items << QStringList{q.value(0).toString(), ready ? QStringLiteral("1") : QStringLiteral("0"), name, login, date}.join(
-            QLatin1Char(','));
+        items << QStringList{q.value(0).toString(), ready ? QStringLiteral("1") : QStringLiteral("0"),
+                             StageGridText::escaped(name), StageGridText::escaped(login), date}
+                     .join(QLatin1Char(','));
     }
     if (ok)
         *ok = true;

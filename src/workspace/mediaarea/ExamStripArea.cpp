@@ -8,6 +8,7 @@
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/StripSelectionView.h"
 #include "media/view/ThumbnailLoader.h"
+#include "workspace/mediaarea/ExamImagePreview.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -39,10 +40,12 @@ ExamStripArea::ExamStripArea(const Setup &setup, CurrentExam *exam, clsLaudo *la
         sizes->addWidget(button);
     }
     sizes->addStretch();
+    m_preview = new ExamImagePreview(m_setup.db, exam, m_strip, m_setup.settings, m_tab);
     auto *layout = new QHBoxLayout(m_tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view, 1);
     layout->addLayout(sizes);
+    layout->addWidget(m_preview, 1);
 
     // Drags and double clicks reach the pages only while the report tab shows.
     connect(m_view, &StripSelectionView::dragStarted, this, [this](int slot) {
@@ -138,7 +141,8 @@ frmImagem *ExamStripArea::imageMenu(int slot)
     for (int selected : m_strip->selectedSlots())
         if (selected != slot)
             target.selected.append({selected, m_strip->tag(selected)});
-    target.insertionAvailable = m_boardPresent && m_boardPresent();
+    // Inserting, pasting and removing work on files and rows: no capture device needed.
+    target.insertionAvailable = true;
     m_menuImages = std::make_unique<ExamImageOperations>(m_setup.db, imageContext(), m_setup.settings);
     m_menu = new frmImagem(m_menuImages.get(), m_setup.settings, target, m_view);
     if (m_fileChooser)

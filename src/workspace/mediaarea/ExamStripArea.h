@@ -12,6 +12,7 @@
 #include <memory>
 
 class CurrentExam;
+class ExamImagePreview;
 class ExamPageCanvas;
 class SettingsStore;
 class StripSelection;
@@ -41,12 +42,12 @@ public:
     QWidget *widget() const { return m_tab; }
     StripSelection *model() const { return m_strip; }
     StripSelectionView *view() const { return m_view; }
+    // The selected image large, with its comment.
+    ExamImagePreview *preview() const { return m_preview; }
 
     // Drags and double clicks reach these pages while the report tab shows.
     void setPageCanvas(ExamPageCanvas *pages);
     void setReportShown(bool shown);
-    // Whether the image menu may insert from the capture board.
-    void setBoardPresent(std::function<bool()> present) { m_boardPresent = std::move(present); }
     // The image menu's file dialogs (tests, tools).
     void setFileChooser(frmImagem::FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
@@ -80,13 +81,13 @@ private:
     QPointer<CurrentExam> m_exam;
     QPointer<clsLaudo> m_laudo;
     QPointer<ExamPageCanvas> m_pages;
-    std::function<bool()> m_boardPresent;
     int m_stripSize = 2;
     bool m_reportShown = false;
 
     QPointer<QWidget> m_tab;
     StripSelection *m_strip = nullptr;
     StripSelectionView *m_view = nullptr;
+    ExamImagePreview *m_preview = nullptr;
 
     std::unique_ptr<ExamImageOperations> m_menuImages;
     QPointer<frmImagem> m_menu;

@@ -1,10 +1,13 @@
+#include "app/MessageService.h"
 #include "app/Session.h"
+#include "data/Database.h"
 #include "app/StringTable.h"
 #include "media/images/ExamFrameSink.h"
 #include "CaptureFixture.h"
 #include "ImageClinic.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 using BasVellumar::ImageTagField;
@@ -89,6 +92,8 @@ private Q_SLOTS:
     void videoThenStill();
     void noFreeName_data();
     void noFreeName();
+    void twoWorkstations_data();
+    void twoWorkstations();
 };
 
 void tst_ExamFrameSink::capture_data()
@@ -337,6 +342,57 @@ void tst_ExamFrameSink::noFreeName()
     QCOMPARE(ImageClinic::filesIn(c.images()).size(), 999);
     QCOMPARE(clinic.imageRows(), 0);
     QVERIFY(c.stored.isEmpty());
+}
+
+void tst_ExamFrameSink::twoWorkstations_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// Two workstations capturing into one exam at once each hold their name from
+// the moment they are given it: both stills stay, under different names, each
+// with its row; a name given out for a capture that never came goes again.
+void tst_ExamFrameSink::twoWorkstations()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    Database::Error openError;
+    const QString otherName = QStringLiteral("other_") + engine;
+    QVERIFY2(Database::open(otherName, fresh.connection(), &openError), qPrintable(openError.text));
+    const auto closeOther = qScopeGuard([&] { Database::close(otherName); });
+    ScriptedMessageService messages;
+    ExamFrameSink here(fresh.db(), clinic.context());
+    ExamFrameSink there(QSqlDatabase::database(otherName), clinic.context());
+
+    const QString mine = here.stillTarget();
+    const QString theirs = there.stillTarget();
+    QCOMPARE(mine, clinic.images() + E + "001.jpg");
+    QCOMPARE(theirs, clinic.images() + E + "002.jpg");
+    ImageClinic::writeJpeg(theirs, Qt::blue);
+    ImageClinic::writeJpeg(mine, Qt::red);
+    QVERIFY(there.stillStored(theirs, false));
+    QVERIFY(here.stillStored(mine, false));
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(clinic.column("SELECT Imagem_Path FROM Exame_Imagem ORDER BY Imagem_Path"),
+             (QStringList{E + "001.jpg", E + "002.jpg"}));
+    QCOMPARE(QImage(mine).pixelColor(8, 8).red() > 200, true);
+    QCOMPARE(QImage(theirs).pixelColor(8, 8).blue() > 200, true);
+
+    // The board never answered: the empty name is given back.
+    const QString abandoned = here.stillTarget();
+    QCOMPARE(abandoned, clinic.images() + E + "003.jpg");
+    QVERIFY(QFileInfo::exists(abandoned));
+    here.stillAbandoned(abandoned);
+    QCOMPARE(ImageClinic::filesIn(clinic.images()), (QStringList{E + "001.jpg", E + "002.jpg"}));
+
+    // A still whose row cannot be written does not stay behind.
+    const QString orphan = here.stillTarget();
+    ImageClinic::writeJpeg(orphan, Qt::green);
+    clinic.exec("DROP TABLE Exame_Página");
+    QVERIFY(!here.stillStored(orphan, false));
+    QCOMPARE(ImageClinic::filesIn(clinic.images()), (QStringList{E + "001.jpg", E + "002.jpg"}));
 }
 
 QTEST_MAIN(tst_ExamFrameSink)

@@ -1,11 +1,14 @@
 #include "app/MessageService.h"
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
+#include "media/images/ExamFrameSink.h"
 #include "media/images/ExamImageOperations.h"
+#include "media/view/ExamStripImages.h"
 #include "ImageClinic.h"
 #include "LockProbeMessages.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 using BasVellumar::ImageTagField;
@@ -39,6 +42,12 @@ private Q_SLOTS:
     void overlayAndOriginal();
     void paste_data();
     void paste();
+    void rowFailureLeavesNoFile_data();
+    void rowFailureLeavesNoFile();
+    void namesStayInTheirFolder_data();
+    void namesStayInTheirFolder();
+    void emptyFolderNeverMeansWorkingFolder_data();
+    void emptyFolderNeverMeansWorkingFolder();
     void remove_data();
     void remove();
     void removeOnSignedExam_data();
@@ -335,6 +344,165 @@ void tst_ExamImageOperations::paste()
     QCOMPARE(clinic.imageRows(), 1);
 }
 
+void tst_ExamImageOperations::rowFailureLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("brokenTable");
+    for (const QString &e : TestDatabases::engines())
+        for (const char *source : {"disk", "clipboard", "given file"})
+            for (const char *table : {"Exame_Página", "Exame_Imagem"})
+                QTest::newRow(qPrintable(e + " " + source + ", no " + table)) << e << source << table;
+}
+
+// The file is written first; when its row cannot be, the file goes again, so
+// no image is left in the folder that no row names.
+void tst_ExamImageOperations::rowFailureLeavesNoFile()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, source);
+    QFETCH(QString, brokenTable);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    const QString file = clinic.folder("origem") + "foto.jpg";
+    ImageClinic::writeJpeg(file, Qt::yellow);
+    clinic.exec("DROP TABLE " + brokenTable);
+    ScriptedMessageService messages;
+    ExamImageOperations images(fresh.db(), clinic.context());
+
+    std::optional<ExamImageOperations::Inserted> inserted;
+    if (source == "disk") {
+        inserted = images.insertFromDisk(QString(), file);
+    } else if (source == "clipboard") {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::cyan);
+        inserted = images.insertPicture(QString(), picture);
+    } else {
+        inserted = images.insertFile(QString(), file, ExamImageOperations::SpecialEnding);
+    }
+    QVERIFY(!inserted);
+    QCOMPARE(messages.shown().size(), 1);
+    QCOMPARE(ImageClinic::filesIn(clinic.images()), QStringList());
+    QVERIFY(QFileInfo::exists(file));
+}
+
+void tst_ExamImageOperations::namesStayInTheirFolder_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// Image and unedited names read from the rows that climb out of their folder
+// ("../") name no file: removing, replacing, exporting and loading the strip
+// leave the files beside the folders alone.
+void tst_ExamImageOperations::namesStayInTheirFolder()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    const QString outside = clinic.folder("destino");
+    const QStringList victims{outside + "victim.jpg", outside + "victim.avi", outside + "unedited.jpg"};
+    for (const QString &victim : victims)
+        ImageClinic::writeJpeg(victim, Qt::magenta);
+    const qint64 general = clinic.page(E, -1);
+    auto climbing = [&](bool video) {
+        const qint64 id = clinic.image(general, "../destino/victim.jpg", video, false);
+        clinic.exec("UPDATE Exame_Imagem_Original SET Imagem_Path = ? WHERE Id_Imagem = ?", {"../destino/unedited.jpg", id});
+        return id;
+    };
+    const qint64 still = climbing(false);
+    ScriptedMessageService messages;
+    ExamImageOperations images(fresh.db(), clinic.context());
+
+    // Removing: the rows go, the files outside stay.
+    const QString stillTag = clinic.tag(still, "../destino/victim.jpg");
+    QVERIFY(images.removeImages({{0, stillTag}}).cleared == QList<int>{0});
+    QCOMPARE(clinic.imageRows(), 0);
+    for (const QString &victim : victims)
+        QVERIFY2(QFileInfo::exists(victim), qPrintable(victim));
+
+    // Replacing it with a file from disk drops its unedited copy's row only.
+    const qint64 replaced = climbing(false);
+    const QString source = clinic.folder("origem") + "foto.jpg";
+    ImageClinic::writeJpeg(source, Qt::yellow);
+    messages.answer(MessageService::Ok);
+    QVERIFY(images.insertFromDisk(clinic.tag(replaced, "../destino/victim.jpg"), source));
+    for (const QString &victim : victims)
+        QVERIFY2(QFileInfo::exists(victim), qPrintable(victim));
+
+    // A captured frame taking its slot leaves them alone too.
+    const qint64 captured = climbing(false);
+    ImageClinic::writeJpeg(clinic.images() + E + "009.jpg", Qt::green);
+    ExamFrameSink sink(fresh.db(), clinic.context());
+    QVERIFY(sink.Salva_Imagem_MDB(clinic.images() + E + "009.jpg", false, clinic.tag(captured, "../destino/victim.jpg")));
+    QCOMPARE(clinic.scalar("SELECT COUNT(*) FROM Exame_Imagem WHERE ID_Imagem = ?", {captured}).toInt(), 0);
+    for (const QString &victim : victims)
+        QVERIFY2(QFileInfo::exists(victim), qPrintable(victim));
+
+    // A video still's clip is looked for in the video folders only.
+    const qint64 video = climbing(true);
+    messages.clear();
+    QCOMPARE(images.exportSource(clinic.tag(video, "../destino/victim.jpg", true)), QString());
+    QVERIFY(messages.lastText().startsWith("O arquivo '"));
+
+    // The strip shows the placeholder and names no file outside.
+    QString xml;
+    ClinicFolders folders = clinic.context().folders;
+    folders.interfacePictures = clinic.folder("arquivo");
+    QVERIFY(ExamStripImages::build(fresh.db(), E, folders, {}, &xml));
+    QVERIFY(!xml.isEmpty());
+    QVERIFY2(!xml.contains("destino"), qPrintable(xml));
+}
+
+void tst_ExamImageOperations::emptyFolderNeverMeansWorkingFolder_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// A folder left out of the configuration is empty: the names it would hold are
+// never looked for, or deleted, in the program's working folder.
+void tst_ExamImageOperations::emptyFolderNeverMeansWorkingFolder()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_IMAGE_CLINIC(clinic, fresh);
+    const QString working = clinic.folder("destino");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    const qint64 general = clinic.page(E, -1);
+    const qint64 id = clinic.image(general, E + "001.jpg", true);
+    for (const QString &name : {E + "001.jpg", "orig_" + E + "001.jpg", E + "001.avi"})
+        ImageClinic::writeJpeg(working + name, Qt::magenta);
+    ExamImageOperations::Context context = clinic.context();
+    context.folders.uneditedImages.clear();
+    context.folders.localVideo.clear();
+    context.folders.video.clear();
+    ScriptedMessageService messages;
+    ExamImageOperations images(fresh.db(), context);
+
+    // A video still whose clip is nowhere and whose still is here cannot go.
+    QVERIFY(images.removeImages({{0, clinic.tag(id, E + "001.jpg", true)}}).cleared.isEmpty());
+    QCOMPARE(messages.lastText(), "O vídeo '" + E + "001.avi' não encontra-se neste computador, portanto não será "
+                                                    "possível remove-lo.");
+    clinic.exec("UPDATE Exame_Imagem SET Video = 0");
+    messages.clear();
+    QCOMPARE(images.removeImages({{0, clinic.tag(id, E + "001.jpg")}}).cleared, QList<int>{0});
+    QCOMPARE(clinic.imageRows(), 0);
+    QVERIFY(!QFileInfo::exists(clinic.images() + E + "001.jpg"));
+    QCOMPARE(ImageClinic::filesIn(working), (QStringList{E + "001.avi", E + "001.jpg", "orig_" + E + "001.jpg"}));
+
+    // With no images folder nothing is written anywhere.
+    context.folders.images.clear();
+    ExamImageOperations noFolder(fresh.db(), context);
+    const QString source = clinic.folder("origem") + "foto.jpg";
+    ImageClinic::writeJpeg(source, Qt::yellow);
+    QVERIFY(!noFolder.insertFromDisk(QString(), source));
+    QCOMPARE(ImageClinic::filesIn(working), (QStringList{E + "001.avi", E + "001.jpg", "orig_" + E + "001.jpg"}));
+    QCOMPARE(clinic.imageRows(), 0);
+}
+
 void tst_ExamImageOperations::remove_data()
 {
     QTest::addColumn<QString>("engine");
@@ -551,9 +719,9 @@ void tst_ExamImageOperations::discImport()
     QCOMPARE(QFileInfo::exists(sources[1]), !sourcesGone);
     if (rowsFail) {
         QVERIFY(inserted.isEmpty());
-        // The copy stays (the design keeps it), the source too.
+        // The copy without its row goes; the source stays.
         QCOMPARE(messages.shown().size(), 1);
-        QCOMPARE(ImageClinic::filesIn(clinic.images()), QStringList{E + "ine.jpg"});
+        QCOMPARE(ImageClinic::filesIn(clinic.images()), QStringList());
         return;
     }
     QCOMPARE(messages.texts(), QStringList());

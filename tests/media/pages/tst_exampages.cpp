@@ -273,7 +273,8 @@ void TestExamPages::saveByStripId_data()
     }
 }
 
-// Two rows of one exam under the same name: the strip's id picks the row.
+// Two rows of one exam under the same name, left by a database from before
+// names were unique: the upgrade keeps both, and the strip's id picks the row.
 void TestExamPages::saveByStripId()
 {
     QFETCH(QString, engine);
@@ -281,10 +282,28 @@ void TestExamPages::saveByStripId()
     VL_FRESH_DB(fresh, engine);
     VL_SCHEMA(fresh);
     Clinic clinic(fresh.db());
+    const SchemaTable *images = Schema::vellumar().table(QStringLiteral("Exame_Imagem"));
+    QString uniqueName;
+    for (const SchemaIndex &index : images->indexes)
+        if (index.unique)
+            uniqueName = SchemaBuilder::indexName(*images, index);
+    QVERIFY(!uniqueName.isEmpty());
+    QSqlQuery drop(fresh.db());
+    QVERIFY2(drop.exec(QStringLiteral("DROP INDEX ") + uniqueName), qPrintable(drop.lastError().text()));
     const qint64 general = clinic.page(kExam, -1, -1);
     const qint64 first = clinic.image(general, QStringLiteral("a.jpg"), false);
     const qint64 second = clinic.image(general, QStringLiteral("a.jpg"), true);
     const QStringList secondDependents = clinic.dependents(second);
+    QVERIFY2(SchemaBuilder::apply(fresh.db(), SchemaTarget::Shared, &schemaError), qPrintable(schemaError));
+    QVERIFY(SchemaBuilder::missing(fresh.db(), SchemaTarget::Shared).isEmpty());
+    // Rows written from now on are unique within the page.
+    QSqlQuery again(fresh.db());
+    again.prepare(QStringLiteral("INSERT INTO Exame_Imagem (ID_Página, Imagem_Path) VALUES (?, 'a.jpg')"));
+    again.addBindValue(general);
+    QVERIFY(again.exec());
+    QVERIFY(!again.exec());
+    QSqlQuery drop2(fresh.db());
+    QVERIFY(drop2.exec(QStringLiteral("DELETE FROM Exame_Imagem WHERE ID_Imagem > %1").arg(second)));
 
     ExamPages pages(fresh.db(), context());
     QHash<qint64, qint64> newIds;

@@ -10,11 +10,12 @@
 
 namespace {
 
-qint64 addImage(const QSqlDatabase &db, const QString &name, const QVariant &comment)
+qint64 addImage(const QSqlDatabase &db, const QString &name, const QVariant &comment, int page = 1)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO Exame_Imagem (ID_Página, Imagem_Path, Imagem_Descritivo, Video, ID_Usuário) "
-                             "VALUES (1, ?, ?, 0, 1)"));
+                             "VALUES (?, ?, ?, 0, 1)"));
+    q.addBindValue(page);
     q.addBindValue(name);
     q.addBindValue(comment);
     if (!q.exec())
@@ -62,7 +63,8 @@ void TestImageComment::loadAndSave()
     const QSqlDatabase db = fresh.db();
     const QString rtf = QStringLiteral("{\\rtf1\\ansi Les\\'e3o}");
     const qint64 first = addImage(db, QStringLiteral("a.jpg"), rtf);
-    const qint64 second = addImage(db, QStringLiteral("a.jpg"), QVariant(QMetaType(QMetaType::QString)));
+    // The same name on another page (another exam's).
+    const qint64 second = addImage(db, QStringLiteral("a.jpg"), QVariant(QMetaType(QMetaType::QString)), 2);
     const qint64 third = addImage(db, QStringLiteral("b.jpg"), QString());
 
     ScriptedMessageService messages;

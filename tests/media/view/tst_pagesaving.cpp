@@ -6,7 +6,10 @@
 #include "media/view/ReportView.h"
 #include "TestDatabases.h"
 #include "TestFolders.h"
+#include "LockProbeMessages.h"
+#include "data/Database.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -59,6 +62,8 @@ private slots:
     void leaveDecision();
     void save_data();
     void save();
+    void signedMeanwhile_data();
+    void signedMeanwhile();
 };
 
 void TestPageSaving::leaveDecision_data()
@@ -156,6 +161,78 @@ void TestPageSaving::save()
     // Only a save counts the arrangement as stored.
     if (view.pageCount() > 0)
         QCOMPARE(view.isChanged(), !written);
+}
+
+void TestPageSaving::signedMeanwhile_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("shownSigned");
+    QTest::addColumn<QVariant>("signature");
+    QTest::addColumn<bool>("saved");
+    for (const QString &e : TestDatabases::engines()) {
+        // Opened unsigned, signed since on another workstation.
+        QTest::newRow(qPrintable(e + QStringLiteral(" signed elsewhere"))) << e << false << QVariant(1) << false;
+        // Opened signed by a user who may change signed reports.
+        QTest::newRow(qPrintable(e + QStringLiteral(" shown signed"))) << e << true << QVariant(1) << true;
+        QTest::newRow(qPrintable(e + QStringLiteral(" still unsigned"))) << e << false << QVariant(0) << true;
+        QTest::newRow(qPrintable(e + QStringLiteral(" never signed"))) << e << false << QVariant() << true;
+    }
+}
+
+// The pages of an exam the window shows unsigned are not written once another
+// workstation signed it: the user is told, after the transaction ended, and
+// the signed report keeps its pages.
+void TestPageSaving::signedMeanwhile()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, shownSigned);
+    QFETCH(QVariant, signature);
+    QFETCH(bool, saved);
+    VL_FRESH_DB(fresh, engine);
+    QString schemaError;
+    QVERIFY2(SchemaBuilder::apply(fresh.db(), SchemaTarget::Shared, &schemaError), qPrintable(schemaError));
+    const QSqlDatabase db = fresh.db();
+    insert(db, QStringLiteral("INSERT INTO Exame (Número_Exame) VALUES (?)"), {kExam});
+    insert(db, QStringLiteral("INSERT INTO Exame_Página (Número_Exame, Num_Página, Num_Layout, ID_Usuário) VALUES (?, -1, -1, 3)"),
+           {kExam});
+    QSqlQuery page(db);
+    QVERIFY(page.exec(QStringLiteral("SELECT MAX(ID_Página) FROM Exame_Página")) && page.next());
+    insert(db, QStringLiteral("INSERT INTO Exame_Imagem (ID_Página, Imagem_Path, Video, ID_Usuário) VALUES (?, 'a.jpg', 0, 3)"),
+           {page.value(0)});
+    page.finish();
+
+    // The other workstation signs through its own connection.
+    Database::Error openError;
+    const QString other = QStringLiteral("other_") + engine;
+    QVERIFY2(Database::open(other, fresh.connection(), &openError), qPrintable(openError.text));
+    const auto closeOther = qScopeGuard([&] { Database::close(other); });
+    insert(QSqlDatabase::database(other), QStringLiteral("UPDATE Exame SET Assinatura = ?, ID_Usuário_Assinatura = 5 WHERE Número_Exame = ?"),
+           {signature.isValid() ? signature : QVariant(QMetaType(QMetaType::Int)), kExam});
+    const QStringList before = snapshot(db);
+
+    clsLaudo laudo;
+    ReportView view;
+    view.attach(&laudo);
+    laudo.carregarLayoutsdoExame(doc(QStringLiteral("<layout id='3'><obj caminho='/img/a.jpg'/></layout>")), false);
+    QVERIFY(view.addPage(11));
+
+    LockProbeMessages shown(db);
+    ExamPages::Context exam{kExam, 7, TestFolders::pages(QStringLiteral("/img/"))};
+    exam.examSigned = shownSigned;
+    bool signedElsewhere = true;
+    QCOMPARE(PageSaving::Salva_Pagina_Ativa(db, exam, laudo, false, {}, nullptr, &signedElsewhere), saved);
+    QCOMPARE(signedElsewhere, !saved);
+    QCOMPARE(snapshot(db) != before, saved);
+    QCOMPARE(view.isChanged(), !saved);
+    QCOMPARE(shown.texts(), saved ? QStringList() : QStringList{QStringLiteral("O exame já está assinado, portanto não será "
+                                                                                 "possível modificá-lo")});
+    QVERIFY(!shown.shownHoldingLocks());
+    QVERIFY(!Database::inTransaction(db));
+    if (saved)
+        QCOMPARE(TestDatabases::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Página WHERE Número_Exame = ? AND Num_Página > 0"),
+                                       {kExam})
+                     .toInt(),
+                 2);
 }
 
 QTEST_MAIN(TestPageSaving)

@@ -1,13 +1,16 @@
 #include "app/BasVellumar.h"
 #include "app/MessageService.h"
 #include "app/SettingsStore.h"
+#include "components/text/RtfDocuments.h"
 #include "media/CaptureBoard.h"
 #include "media/CaptureController.h"
 #include "media/pages/clsLaudo.h"
+#include "media/pages/clsLayouts.h"
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/ReportView.h"
 #include "media/view/StripSelectionView.h"
 #include "workspace/mediaarea/ExamCaptureTab.h"
+#include "workspace/mediaarea/ExamImagePreview.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 #include "workspace/mediaarea/ExamReportTab.h"
 #include "workspace/mediaarea/ExamStageGrid.h"
@@ -22,7 +25,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPrinterInfo>
+#include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -203,6 +209,10 @@ private Q_SLOTS:
     void print();
     void stageGrid_data();
     void stageGrid();
+    void imageComment_data();
+    void imageComment();
+    void preferredLayouts_data();
+    void preferredLayouts();
 };
 
 void tst_ExamMediaArea::openExam_data()
@@ -851,13 +861,21 @@ void tst_ExamMediaArea::stageGrid()
     const QDateTime changed(QDate(2024, 1, 3), QTime(11, 0));
     QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 1, QVariant(), QStringLiteral("Microscopia"), 0, clinic.user, marked, odd, changed}));
     QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 0, configuration, QStringLiteral("Macro"), 1, clinic.user, marked, odd, changed}));
-    QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 3, QVariant(), QStringLiteral("Conclusão"), 0, odd, marked, odd, changed}));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 4, QVariant(), QStringLiteral("Conclusão"), 0, odd, marked, odd, changed}));
+    // The grid's own separators in a title stay in the title.
+    const QString separators = QStringLiteral("Lâmina 1, corte A|B & <C>");
+    QVERIFY(ExamDb::exec(clinic.db, insert, {Exam, 2, QVariant(), separators, 0, odd, marked, odd, changed}));
     const int first = ExamDb::scalar(clinic.db, QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Ordem = 0")).toInt();
     const int second = ExamDb::scalar(clinic.db, QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Ordem = 1")).toInt();
+    const int third = ExamDb::scalar(clinic.db, QStringLiteral("SELECT ID_Exame_Etapa FROM Exame_Etapa WHERE Ordem = 2")).toInt();
 
     bool ok = false;
     QCOMPARE(ExamStageGrid::text(clinic.db, Exam, &ok),
-             QStringLiteral("%1,1,Macroscopia,ana,02/01/2024|%2,0,Microscopia,&lt;bia&gt;,03/01/2024").arg(first).arg(second));
+             QStringLiteral("%1,1,Macroscopia,ana,02/01/2024|%2,0,Microscopia,&lt;bia&gt;,03/01/2024|"
+                            "%3,0,Lâmina 1&#44; corte A&#124;B &amp; &lt;C&gt;,&lt;bia&gt;,03/01/2024")
+                 .arg(first)
+                 .arg(second)
+                 .arg(third));
     QVERIFY(ok);
     QCOMPARE(ExamStageGrid::text(clinic.db, QStringLiteral("24000999AP"), &ok), QString());
     QVERIFY(ok);
@@ -865,8 +883,150 @@ void tst_ExamMediaArea::stageGrid()
     ScriptedMessageService messages;
     auto area = clinic.area();
     QVERIFY(clinic.open(*area));
-    QCOMPARE(area->report()->view()->stageCount(), 2);
+    const ReportView &view = *area->report()->view();
+    QCOMPARE(view.stageCount(), 3);
     QCOMPARE(area->report()->laudo()->obterIDEtapa(QStringLiteral("0")), QString::number(first));
+    QCOMPARE(area->report()->laudo()->obterIDEtapa(QStringLiteral("2")), QString::number(third));
+    QCOMPARE(view.stageName(2), separators);
+    QCOMPARE(view.stageLogin(1), QStringLiteral("<bia>"));
+    const QTreeWidget *grid = view.findChild<QTreeWidget *>();
+    QVERIFY(grid);
+    QCOMPARE(grid->topLevelItemCount(), 3);
+    QCOMPARE(grid->topLevelItem(2)->text(0), separators);
+    QCOMPARE(grid->topLevelItem(2)->text(1), QStringLiteral("<bia>"));
+}
+
+void tst_ExamMediaArea::imageComment_data()
+{
+    TestDatabases::addEngineColumn();
+    TestDatabases::addEngineRows();
+}
+
+// Selecting an image shows it large with its comment; what is typed in the box
+// lands in the image's row when another image is chosen or the exam is left,
+// and shows again when the image is chosen again. A signed exam's comments
+// stay as they are.
+void tst_ExamMediaArea::imageComment()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    const QStringList names = clinic.addImages();
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(clinic.open(*area));
+    StripSelection &strip = *area->strip()->model();
+    ExamImagePreview *preview = area->strip()->preview();
+    QVERIFY(preview->isAncestorOf(preview->commentBox()));
+    QTextEdit *box = area->strip()->widget()->findChild<QTextEdit *>(QStringLiteral("Comentário"));
+    QCOMPARE(box, preview->commentBox());
+    auto commentOf = [&](const QString &name) {
+        return RtfDocuments::plainText(
+            ExamDb::scalar(clinic.db, QStringLiteral("SELECT Imagem_Descritivo FROM Exame_Imagem WHERE Imagem_Path = ?"), {name})
+                .toString());
+    };
+
+    QCOMPARE(strip.active(), 0);
+    QVERIFY(!box->isReadOnly());
+    const QPixmap large = area->strip()->widget()->findChild<QLabel *>(QStringLiteral("picImagem"))->pixmap();
+    QVERIFY(!large.isNull());
+    QVERIFY(large.width() > StripSelection::grid(area->strip()->stripSize(), 1).thumbnail.width());
+
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("Lesao ulcerada"));
+    box->insertPlainText(QStringLiteral(", região"));
+    strip.setActive(1);
+    QCOMPARE(commentOf(names.at(0)).trimmed(), QStringLiteral("Lesao ulcerada, região"));
+    QCOMPARE(box->toPlainText().trimmed(), QString());
+
+    QTest::keyClicks(box, QStringLiteral("Polipo"));
+    QVERIFY(area->leaveExam());
+    QCOMPARE(commentOf(names.at(1)).trimmed(), QStringLiteral("Polipo"));
+    strip.setActive(0);
+    QCOMPARE(box->toPlainText().trimmed(), QStringLiteral("Lesao ulcerada, região"));
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+
+    // Signed: the box is locked and nothing typed reaches the row.
+    QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("UPDATE Exame SET Assinatura = 1, ID_Usuário_Assinatura = ? WHERE Número_Exame = ?"),
+                         {clinic.user, Exam}));
+    QVERIFY(clinic.current->reload());
+    QVERIFY(box->isReadOnly());
+    QTest::keyClicks(box, QStringLiteral(" maligna"));
+    strip.setActive(2);
+    QVERIFY(area->leaveExam());
+    QCOMPARE(commentOf(names.at(0)).trimmed(), QStringLiteral("Lesao ulcerada, região"));
+
+    // An empty slot has no comment to edit.
+    strip.setActive(strip.count());
+    QVERIFY(box->isReadOnly());
+}
+
+void tst_ExamMediaArea::preferredLayouts_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("permission");
+    for (const QString &e : TestDatabases::engines()) {
+        QTest::newRow(qPrintable(e + QStringLiteral(" may choose"))) << e << 2;
+        QTest::newRow(qPrintable(e + QStringLiteral(" may not choose"))) << e << 0;
+    }
+}
+
+// The layout list offers the user's preferred layouts, in the order chosen
+// (every layout while there are none); marking one in the canvas's menu stores
+// it for this user only, and a new page takes an offered layout.
+void tst_ExamMediaArea::preferredLayouts()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, permission);
+    VL_FRESH_DB(fresh, engine);
+    VL_CLINIC(clinic, fresh);
+    clinic.permissions.insert(QStringLiteral("selecionarlayoutspreferidos"), permission);
+    const QString insert = QStringLiteral("INSERT INTO Layout_Preferido (ID_Usuário, Posição, Num_Layout) VALUES (?, ?, ?)");
+    QVERIFY(ExamDb::exec(clinic.db, insert, {clinic.user, 0, 4}));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {clinic.user, 1, 2}));
+    QVERIFY(ExamDb::exec(clinic.db, insert, {clinic.otherUser, 0, 6}));
+    ScriptedMessageService messages;
+    auto area = clinic.area();
+    QVERIFY(clinic.open(*area));
+    ReportView &view = *area->report()->view();
+    QCOMPARE(view.offeredLayouts(), (QList<int>{4, 2}));
+    QCOMPARE(view.findChild<QComboBox *>(QStringLiteral("cboLayout"))->count(), 2);
+    QToolButton *button = view.preferredLayoutsButton();
+    QCOMPARE(button->isEnabled(), permission != 0);
+
+    auto mark = [&](int layout) -> QAction * {
+        for (QAction *action : button->menu()->actions())
+            if (action->data().toInt() == layout)
+                return action;
+        return nullptr;
+    };
+    QVERIFY(mark(11) && mark(4));
+    QVERIFY(mark(4)->isChecked());
+    QVERIFY(!mark(11)->isChecked());
+    mark(11)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<int> expected = permission != 0 ? QList<int>{4, 2, 11} : QList<int>{4, 2};
+    QCOMPARE(view.offeredLayouts(), expected);
+    QCOMPARE(area->report()->preferredLayouts().preferred(), expected);
+    QCOMPARE(mark(11)->isChecked(), permission != 0);
+    if (permission == 0)
+        return;
+
+    // Taking every mark off offers every layout again.
+    for (int layout : expected)
+        mark(layout)->trigger();
+    QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT COUNT(*) FROM Layout_Preferido WHERE ID_Usuário = ?"), {clinic.user}).toInt(), 0);
+    QCOMPARE(ExamDb::scalar(clinic.db, QStringLiteral("SELECT COUNT(*) FROM Layout_Preferido WHERE ID_Usuário = ?"), {clinic.otherUser}).toInt(), 1);
+    QVERIFY(view.offeredLayouts().size() > 3);
+    QVERIFY(messages.shown().isEmpty());
+
+    // A page added takes the layout chosen in the list.
+    mark(3)->trigger();
+    QCOMPARE(view.offeredLayouts(), QList<int>{3});
+    const int pages = view.pageCount();
+    view.trigger(ReportView::Action::AddPage);
+    QCOMPARE(view.pageCount(), pages + 1);
+    QCOMPARE(view.pageLayout(pages + 1), 3);
 }
 
 QTEST_MAIN(tst_ExamMediaArea)
