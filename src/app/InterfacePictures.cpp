@@ -20,6 +20,7 @@ const QList<ButtonPicture> &mainWindowButtons()
         {QStringLiteral("btnAlterarAposAssinado"), QStringLiteral("Ico_alterar_apos_assinado0.jpg"), P::Pencil, F::Normal},
         {QStringLiteral("btnEtiqueta"), QStringLiteral("ico_etiquetas.bmp"), P::Tag, F::Normal},
         {QStringLiteral("btnVerifica_Cliente_Existe"), QStringLiteral("ico_exames_anteriores.bmp"), P::History, F::Normal},
+        {QStringLiteral("btnPacienteExternoAtualizar"), QStringLiteral("ico_paciente_externo.bmp"), P::PersonRefresh, F::Normal},
         {QStringLiteral("btnProtocolo"), QStringLiteral("ico_protocolo.bmp"), P::Receipt, F::Normal},
         {QStringLiteral("btnAcoes"), QStringLiteral("ico_painel_procedimentos.bmp"), P::Gears, F::Normal},
         {QStringLiteral("btnPV"), QStringLiteral("ico_publicacao.bmp"), P::Globe, F::Normal},

@@ -17,7 +17,7 @@ enum class Face {
 
 // What a button's picture draws.
 enum class Pictogram {
-    Microphone, Funnel, Envelope, Printer, LabelPrinter, Checklist, Pencil, Tag, History, Receipt, Gears, Globe,
+    Microphone, Funnel, Envelope, Printer, LabelPrinter, Checklist, Pencil, Tag, History, Receipt, Gears, Globe, PersonRefresh,
 };
 
 struct ButtonPicture

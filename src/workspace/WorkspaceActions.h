@@ -19,7 +19,9 @@ struct WorkspaceAction
 
     QString name;        // the button's object name ("btnData")
     QString toolTip;
-    QString picture;     // a file of the style's pictures folder; empty: the tool tip's first letter
+    // A file of the style's pictures folder; empty: the button's picture of
+    // InterfacePictures. Without a picture file the tool tip's first letter.
+    QString picture;
     Place place = Place::ExamButtons;
     int key = 0;         // a key of the main window, 0 for none
     // Checked each time the action runs: 0 refuses with `refusal` (title

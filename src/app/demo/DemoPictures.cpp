@@ -703,6 +703,21 @@ void pictogram(QPainter &p, InterfacePictures::Pictogram kind, const QColor &ink
         fill(accent);
         p.drawPath(gear(QPointF(72, 74), 19, 13, 6, 5));
         break;
+    case P::PersonRefresh: {
+        // The patient, asked for again.
+        fill(ink);
+        p.drawEllipse(QPointF(36, 30), 14, 14);
+        QPainterPath body;
+        body.moveTo(10, 84);
+        body.cubicTo(10, 52, 62, 52, 62, 84);
+        body.closeSubpath();
+        p.drawPath(body);
+        p.setPen(QPen(accent, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(56, 42, 32, 32), 30 * 16, 270 * 16);
+        p.drawPolyline(QPolygonF{QPointF(78, 80), QPointF(83, 70), QPointF(72, 69)});
+        break;
+    }
     case P::Globe: {
         const QPointF c(50, 50);
         const double r = 36;

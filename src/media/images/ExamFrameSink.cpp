@@ -195,6 +195,7 @@ std::optional<ExamFrameSink::Stored> ExamFrameSink::Salva_Imagem_MDB(const QStri
             page = old->pageId;
         } else {
             ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.folders});
+            pages.deferMessagesTo(rows.deferred());
             page = pages.Retorna_Id_Pagina_Geral();
             if (page <= 0)
                 return std::nullopt;

@@ -337,6 +337,7 @@ ExamImageOperations::store(const QString &activeTag, const std::optional<PageOf>
             return std::nullopt;
     } else {
         ExamPages pages(m_db, {m_context.examNumber, m_context.userId, m_context.folders});
+        pages.deferMessagesTo(rows.deferred());
         const qint64 general = pages.Retorna_Id_Pagina_Geral();
         if (general <= 0)
             return std::nullopt;

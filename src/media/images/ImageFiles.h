@@ -38,6 +38,9 @@ public:
     // Updates the image's row of `table`, or inserts it when there is none.
     bool upsert(const QString &table, const QString &column, qint64 imageId, const QString &value,
                 const QString &updateContext, const QString &insertContext);
+    // Where other helpers working inside the same transaction leave their
+    // failures, told together with these.
+    DeferredMessages *deferred() { return &m_failures; }
 
 private:
     void fail(const QString &context, const QSqlError &error);

@@ -70,6 +70,10 @@ public:
     // The stored image name of a full path: the file name without folder.
     static QString storedName(const QString &fullPath);
 
+    // Failures wait in `later` (told when the caller's transaction ended)
+    // instead of showing a box at once; nullptr shows them at once.
+    void deferMessagesTo(DeferredMessages *later) { m_later = later; }
+
 private:
     bool exec(class QSqlQuery &query, const QString &context);
     qint64 insertedId(class QSqlQuery &query);

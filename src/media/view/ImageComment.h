@@ -12,7 +12,8 @@ namespace ImageComment {
 // none or does not exist.
 QString load(const QSqlDatabase &db, qint64 imageId, const QString &storedName);
 
-// Writes the comment; false after showing the failure, or when no row has it.
+// Writes the comment; false after showing the failure, or when no row has
+// it, or when its exam is signed (told to the user).
 bool save(const QSqlDatabase &db, qint64 imageId, const QString &storedName, const QString &rtf);
 
 } // namespace ImageComment

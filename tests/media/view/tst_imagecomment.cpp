@@ -82,6 +82,16 @@ void TestImageComment::loadAndSave()
     QCOMPARE(commentOf(db, third), edited);
     QVERIFY(!ImageComment::save(db, 999, QStringLiteral("a.jpg"), edited));
     QCOMPARE(messages.texts(), QStringList());
+
+    // The exam of page 1 is signed meanwhile on another workstation: the
+    // comment stays as signed and the user is told.
+    QSqlQuery sign(db);
+    QVERIFY(sign.exec(QStringLiteral("INSERT INTO Exame (Número_Exame, Tipo_Exame, Assinatura) VALUES ('24000001AP', 1, 1)")));
+    QVERIFY(sign.exec(QStringLiteral("INSERT INTO Exame_Página (ID_Página, Número_Exame, Num_Página, Num_Layout) "
+                                     "VALUES (1, '24000001AP', 1, 2)")));
+    QVERIFY(!ImageComment::save(db, first, QStringLiteral("a.jpg"), edited));
+    QCOMPARE(commentOf(db, first), rtf);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("O exame já está assinado, portanto não será possível modificá-lo")});
 }
 
 QTEST_MAIN(TestImageComment)
