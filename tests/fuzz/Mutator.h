@@ -33,7 +33,7 @@ public:
         const int edits = 1 + bounded(8);
         for (int e = 0; e < edits; ++e) {
             const int at = bounded(int(input.size()) + 1);
-            switch (bounded(m_tokens.isEmpty() ? 5 : 7)) {
+            switch (bounded(m_tokens.isEmpty() ? 5 : 8)) {
             case 0:
                 if (at < input.size())
                     input[at] = byte();
@@ -56,6 +56,17 @@ public:
                 input.insert(bounded(int(input.size()) + 1), slice);
                 break;
             }
+            case 5: {
+                // A number of the input (a size, an id, a flag) becomes a token.
+                int from = at;
+                while (from > 0 && isNumeric(input.at(from - 1)))
+                    --from;
+                int to = at;
+                while (to < input.size() && isNumeric(input.at(to)))
+                    ++to;
+                input.replace(from, to - from, m_tokens.at(bounded(int(m_tokens.size()))));
+                break;
+            }
             default:
                 input.insert(at, m_tokens.at(bounded(int(m_tokens.size()))));
                 break;
@@ -66,6 +77,7 @@ public:
 
 private:
     char byte() { return m_alphabet.at(bounded(int(m_alphabet.size()))); }
+    static bool isNumeric(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 
     QRandomGenerator m_random;
     QByteArray m_alphabet;

@@ -67,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(seeds.size() >= 5);
         Fuzz::Mutator mutator(71, Alphabet, Tokens);
         int read = 0;
-        for (int round = 0; round < 2500; ++round) {
+        for (int round = 0; round < 8000; ++round) {
             const QByteArray input = mutator.mutate(seeds.at(round % seeds.size()));
             const QByteArray where = Fuzz::describe(round, input);
             QString error;
@@ -95,7 +95,7 @@ private Q_SLOTS:
                             "  <place object=\"LOGOTIPO\" hor=\"12.5\" ver=\"3\"/>\n  <place object=\"paciente\" hor=\"20\"/>\n</pagedefinition>\n");
         Fuzz::Mutator mutator(72, Alphabet, Tokens);
         int read = 0;
-        for (int round = 0; round < 2500; ++round) {
+        for (int round = 0; round < 8000; ++round) {
             const QByteArray input = mutator.mutate(seeds.at(round % seeds.size()));
             const QByteArray where = Fuzz::describe(round, input);
             ReportTemplate t = base;

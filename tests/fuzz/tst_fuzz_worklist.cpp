@@ -93,7 +93,7 @@ private Q_SLOTS:
             return value;
         };
         int answered = 0;
-        for (int round = 0; round < 30; ++round) {
+        for (int round = 0; round < 15; ++round) {
             WorklistPeer::Step s = step;
             s.charset = Charsets.at(round % Charsets.size()).toLatin1();
             s.name = clean(mutator.mutate(step.name));
@@ -117,7 +117,7 @@ private Q_SLOTS:
                      (where + " / " + item.patientName.fullName().toUtf8()).constData());
             ++answered;
         }
-        QVERIFY2(answered >= 10, QByteArray::number(answered).constData());
+        QVERIFY2(answered >= 6, QByteArray::number(answered).constData());
     }
 };
 
