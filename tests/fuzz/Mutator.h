@@ -14,6 +14,13 @@
 
 namespace Fuzz {
 
+// Every byte of a literal, NULs included, without counting them by hand.
+template<qsizetype N>
+QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 class Mutator
 {
 public:

@@ -18,7 +18,7 @@ const QList<QByteArray> IniSeeds{
     "\xEF\xBB\xBF[Parameters]\nOutput File=/tmp/laudo.pdf\nUse Default Title=1\n[OutputFile]\nFile Name=laudo\n",
     "[PDF]\r\nT\xEDtulo=Relat\xF3rio\r\n  Autor = \"Cl\xEDnica S\xE3o Jos\xE9\"  \r\n;coment\xE1rio\r\n[vazio]\r\n",
 };
-const QByteArray Alphabet("[]=;#\"' \t\r\n\\/:.,0123456789ABCDEFaz\xC3\xA9\xE9\x81\x00\xFF", 43);
+const QByteArray Alphabet = Fuzz::bytes("[]=;#\"' \t\r\n\\/:.,0123456789ABCDEFaz\xC3\xA9\xE9\x81\x00\xFF");
 const QList<QByteArray> Tokens{"[Vellumar]", "[]", "MainConnectionString=", "ImagesFolder=", "==", "\"\"", "''", "\r\n", "\n",
                                "\xEF\xBB\xBF", "\x9D", "\xC3\x28"};
 

@@ -14,7 +14,7 @@ const QList<QByteArray> XmlTokens{"<slot x=\"1\" y=\"1\" width=\"10\" height=\"1
                                   "<layout id=\"7\" name=\"x\"/>", "<layout id='2'>", "</layout>", "<obj caminho='UNDEFINED'/>",
                                   "&amp;", "&apos;", "&#9;", "&#x10FFFF;", "<![CDATA[x]]>", "<!-- c -->", "nan", "inf", "-0",
                                   "1e308", "99999999999", " number=\"0\"", " version=\"2\"", "<?xml version=\"1.0\"?>"};
-const QByteArray XmlAlphabet("<>/=\"' &;#0123456789.-abcdehilmnorstuwxyz\n\t\xC3\xA9\xFF", 50);
+const QByteArray XmlAlphabet = Fuzz::bytes("<>/=\"' &;#0123456789.-abcdehilmnorstuwxyz\n\t\xC3\xA9\xFF");
 
 bool finite(const QRectF &r)
 {

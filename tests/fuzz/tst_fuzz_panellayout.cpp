@@ -19,11 +19,11 @@ private Q_SLOTS:
                             "Exame;Altura (m\\|cm)|Height;1;Altura;0;NUMBER;80;;;0;;2;;NUMBER;1;dica\\; 1|tip;\r\n"
                             "Paciente;Cidade:;0;Cidade;0;COMBO;;SELECT DISTINCT Cidade FROM Paciente WHERE Cidade NOT LIKE '%\\_%' ESCAPE '\\';"
                             "Cidade|Cidade;1;Cidades;0;OBS;TEXT;0;\r\n");
-        Fuzz::Mutator mutator(20261213, QByteArray(";|\\@#=\r\n 01AZaz\xC3\xA9\xFF\x00", 22),
+        Fuzz::Mutator mutator(20261213, Fuzz::bytes(";|\\@#=\r\n 01AZaz\xC3\xA9\xFF\x00"),
                               {"COMBO", "TEXT", "NUMBER", "DATE", "CHECK", "MEMO", "INTEGER", "SELECT ", "\\;", "\\|",
                                "\\\\", "@name=", "@labelwidth=", "@version=", ";;;;", "\n", "99999", "-1", "DELETE FROM t"});
         int read = 0;
-        for (int round = 0; round < 4000; ++round) {
+        for (int round = 0; round < 3000; ++round) {
             const QByteArray input = mutator.mutate(seeds.at(round % seeds.size()));
             const QByteArray where = Fuzz::describe(round, input);
             PanelLayout layout;

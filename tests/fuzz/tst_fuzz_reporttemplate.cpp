@@ -13,7 +13,7 @@ const QList<QByteArray> Tokens{"<band name=\"B\" height=\"10\">", "</band>", "<f
                                "<line x=\"0\" y=\"0\" w=\"9\" h=\"0\"/>", "<place object=\"LOGOTIPO\" hor=\"3\" ver=\"4\"/>",
                                " margins=\"", " page=\"", "letter", "paisagem", "nan", "inf", "-inf", "1e308", "-1", "0",
                                "&amp;", "&#0;", "<![CDATA[", "]]>", "<!--", "-->", "</body>", "<body>", "<header height=\"5\">"};
-const QByteArray Alphabet("<>/=\"' &;#0123456789.-abcdefghilmnoprstuwxyz\n\xC3\x8D\xFF", 52);
+const QByteArray Alphabet = Fuzz::bytes("<>/=\"' &;#0123456789.-abcdefghilmnoprstuwxyz\n\xC3\x8D\xFF");
 
 bool finite(const QRectF &r)
 {

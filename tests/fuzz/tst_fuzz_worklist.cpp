@@ -10,8 +10,8 @@ namespace {
 // Escapes of ISO 2022 (G0 and G1 sets, Japanese, Korean, Greek, Cyrillic),
 // separators of names and values, and bytes no set defines.
 const QList<QByteArray> TextTokens{"\x1b$B", "\x1b(B", "\x1b(J", "\x1b$)C", "\x1b-A", "\x1b-F", "\x1b-L", "\x1b", "^", "=", "\\",
-                                   "\xC3\xA3", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xC0\x80", "\xED\xA0\x80", "\x00", "\x8E\xA1"};
-const QByteArray TextAlphabet("^=\\ .-0123456789ABCZaz\x1b\x0e\x0f\x80\xA0\xC3\xE3\xFF", 33);
+                                   "\xC3\xA3", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\xC0\x80", "\xED\xA0\x80", Fuzz::bytes("\x00"), "\x8E\xA1"};
+const QByteArray TextAlphabet = Fuzz::bytes("^=\\ .-0123456789ABCZaz\x1b\x0e\x0f\x80\xA0\xC3\xE3\xFF");
 const QStringList Charsets{QString(), QStringLiteral("ISO_IR 100"), QStringLiteral("ISO_IR 192"), QStringLiteral("ISO_IR 144"),
                            QStringLiteral("ISO_IR 126"), QStringLiteral("GB18030"), QStringLiteral("ISO 2022 IR 6\\ISO 2022 IR 87"),
                            QStringLiteral("\\ISO 2022 IR 149"), QStringLiteral("ISO 2022 IR 100\\ISO 2022 IR 126"),
@@ -54,7 +54,7 @@ private Q_SLOTS:
 
     void datesAndTimes()
     {
-        Fuzz::Mutator mutator(92, QByteArray("0123456789.:-+ ", 15), {"2024", "0229", "1231", "99", "000000", ".123456"});
+        Fuzz::Mutator mutator(92, Fuzz::bytes("0123456789.:-+ "), {"2024", "0229", "1231", "99", "000000", ".123456"});
         const QList<QByteArray> dates{"20240305", "2024.02.29", "19000101", "99991231"};
         const QList<QByteArray> times{"101530.123456", "0830", "23", "23:59:59.5", "000000"};
         for (int round = 0; round < 4000; ++round) {
