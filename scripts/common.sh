@@ -33,6 +33,7 @@ ensure_packages() {
 }
 
 # Configures and builds into $1 with build type $2; extra CMake options follow.
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the parallel jobs (all cores otherwise).
 vellumar_build() {
   local dir="$1" type="$2"
   shift 2
@@ -40,5 +41,5 @@ vellumar_build() {
   # Hits across checkouts in other folders (CI clones anew each time).
   export CCACHE_BASEDIR="$VELLUMAR_ROOT" CCACHE_NOHASHDIR=true
   cmake -S "$VELLUMAR_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }

@@ -115,6 +115,22 @@ QString SqlDialect::beginWriteTransaction() const
     return isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
 }
 
+QString SqlDialect::readOnlyOn() const
+{
+    return isServer() ? QStringLiteral("SET TRANSACTION READ ONLY") : QStringLiteral("PRAGMA query_only = 1");
+}
+
+QString SqlDialect::readOnlyOff() const
+{
+    return isServer() ? QString() : QStringLiteral("PRAGMA query_only = 0");
+}
+
+QString SqlDialect::readOnlyState() const
+{
+    return isServer() ? QStringLiteral("SELECT CASE WHEN current_setting('transaction_read_only') = 'on' THEN 1 ELSE 0 END")
+                      : QStringLiteral("PRAGMA query_only");
+}
+
 QString SqlDialect::transactionLockWait(int milliseconds) const
 {
     if (!isServer())

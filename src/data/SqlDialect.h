@@ -59,6 +59,14 @@ public:
     // at once (waiting as long as the connection's busy timeout allows), so a
     // read-then-write never has to upgrade a read lock another writer blocks.
     QString beginWriteTransaction() const;
+    // Keeps the statements that follow in the open transaction from writing.
+    // PostgreSQL undoes it with the end of the transaction (or of the
+    // savepoint it runs in), so readOnlyOff() is empty there; SQLite's flag
+    // belongs to the connection and is set back with readOnlyOff(), after
+    // readOnlyState() (one 0/1 column) told whether it was on already.
+    QString readOnlyOn() const;
+    QString readOnlyOff() const;
+    QString readOnlyState() const;
     // Statement bounding the wait for a row lock within the open transaction;
     // empty on SQLite, where the connection's busy timeout bounds it.
     QString transactionLockWait(int milliseconds) const;

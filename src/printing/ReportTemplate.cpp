@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <cmath>
+
 namespace {
 
 struct Reader
@@ -28,7 +30,8 @@ struct Reader
         }
         bool ok = false;
         const double d = v.toDouble(&ok);
-        if (!ok || d < 0)
+        // "nan" and "inf" read as numbers too; no measure of a page is one.
+        if (!ok || !std::isfinite(d) || d < 0)
             return fail(QStringLiteral("valor inválido '%1' no atributo '%2'").arg(v.toString(), attribute));
         *out = d;
         return true;
@@ -170,7 +173,7 @@ bool readPage(Reader &r, QPageSize *size, QPageLayout::Orientation *orientation,
         for (const QString &p : parts) {
             bool ok = false;
             v.append(p.toDouble(&ok));
-            if (!ok || v.last() < 0)
+            if (!ok || !std::isfinite(v.last()) || v.last() < 0)
                 return r.fail(QStringLiteral("margens inválidas '%1'").arg(m));
         }
         if (v.size() == 1)

@@ -112,9 +112,10 @@ bool IniFile::load(const QString &path)
     m_finalNewline = m_lines.last().isEmpty();
     if (m_finalNewline)
         m_lines.removeLast();
-    for (QString &line : m_lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    // Only a '\r' before a '\n' ends a line: one closing the file is text.
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines.at(i).endsWith(QLatin1Char('\r')) && (m_finalNewline || i + 1 < m_lines.size()))
+            m_lines[i].chop(1);
     }
     return true;
 }

@@ -1,18 +1,16 @@
 // The panel's lists, filled from their statements each time they open, and
 // the focus and widgets of its fields.
 
-#include "components/datalibrary/BoundQuery.h"
 #include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldFormat.h"
 #include "components/fieldpanel/FieldPanel.h"
 #include "components/fieldpanel/FieldPanel_p.h"
+#include "components/fieldpanel/PanelListQuery.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolButton>
 
@@ -100,11 +98,12 @@ bool FieldPanel::fillList(int i)
     if (!db.isValid() || !db.isOpen())
         return failed(QStringLiteral("o painel não tem conexão com o banco de dados."));
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!BoundQuery::exec(q, PanelLayout::listStatement(f->def.listSql, f->filter), f->filterValues))
-        return failed(q.lastError().text());
-    const QSqlRecord rec = q.record();
+    QSqlRecord rec;
+    QList<QVariantList> rows;
+    QString error;
+    if (!PanelListQuery::run(db, PanelLayout::listStatement(f->def.listSql, f->filter), f->filterValues, &rec, &rows,
+                             &error))
+        return failed(error);
     const int keyColumn = f->def.keyColumn.isEmpty() ? 0 : rec.indexOf(f->def.keyColumn);
     if (keyColumn < 0 || keyColumn >= rec.count())
         return failed(QStringLiteral("a coluna '%1' não está no resultado da lista.").arg(f->def.keyColumn));
@@ -114,12 +113,12 @@ bool FieldPanel::fillList(int i)
         return failed(QStringLiteral("a coluna '%1' não está no resultado da lista.").arg(f->def.displayColumn));
 
     QVector<QPair<QString, QVariant>> items;
-    while (q.next()) {
-        const QVariant shown = q.value(displayColumn);
+    for (const QVariantList &row : std::as_const(rows)) {
+        const QVariant shown = row.at(displayColumn);
         const QString text = shown.metaType().id() == QMetaType::QDate || shown.metaType().id() == QMetaType::QDateTime
                                  ? FieldFormat::formatDate(shown, m_languageIndex)
                                  : shown.toString();
-        items.append({text, q.value(keyColumn)});
+        items.append({text, row.at(keyColumn)});
     }
     ++m_updating;
     f->combo->clear();

@@ -309,6 +309,11 @@ bool PanelLayout::parseFieldLine(const QString &line, PanelField *field, QString
             *error = QStringLiteral("%1: um campo COMBO precisa do SQL da lista.").arg(columnName(ColListSql));
             return false;
         }
+        const QString problem = listSqlProblem(f.listSql);
+        if (!problem.isEmpty()) {
+            *error = QStringLiteral("%1: %2").arg(columnName(ColListSql), problem);
+            return false;
+        }
     } else if (!f.listSql.isEmpty() || !listColumns.isEmpty()) {
         *error = QStringLiteral("%1: SQL e colunas de lista só valem para campos COMBO.")
                      .arg(columnName(f.listSql.isEmpty() ? ColListColumns : ColListSql));
@@ -363,7 +368,8 @@ QString PanelLayout::fieldLine(const PanelField &f)
       << kindText(f.kind)
       << (f.width > 0 ? QString::number(f.width) : QString())
       << escape(f.listSql, false)
-      << (f.displayColumn.isEmpty() ? f.keyColumn : f.keyColumn + QLatin1Char('|') + f.displayColumn)
+      << (f.displayColumn.isEmpty() ? escape(f.keyColumn, false)
+                                    : escape(f.keyColumn, false) + QLatin1Char('|') + escape(f.displayColumn, false))
       << QString::number(f.button ? 1 : 0)
       << escape(f.registry, false)
       << QString::number(f.size)
@@ -497,6 +503,16 @@ bool PanelLayout::save(const QString &path)
     }
     m_path = path;
     return true;
+}
+
+QString PanelLayout::listSqlProblem(const QString &sql)
+{
+    // The text is not parsed as SQL: a second statement could hide behind a
+    // quote the check got wrong, and one statement never needs a ';'.
+    const QString statement = sql.trimmed();
+    if (statement.contains(QLatin1Char(';')) || !wordAt(statement, 0, QLatin1StringView("SELECT")))
+        return QStringLiteral("o SQL da lista tem de ser um único SELECT, sem ';'.");
+    return QString();
 }
 
 QString PanelLayout::listStatement(const QString &sql, const QString &filter)

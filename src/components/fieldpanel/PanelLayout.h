@@ -91,6 +91,9 @@ public:
     // placed before its GROUP BY / HAVING / ORDER BY / LIMIT. A filter that
     // starts with WHERE is joined with AND when the query has a WHERE already.
     static QString listStatement(const QString &sql, const QString &filter);
+    // Why a list statement may not run (empty when it may): it must be one
+    // SELECT and hold no ';' at all, in a literal neither.
+    static QString listSqlProblem(const QString &sql);
 
 private:
     bool fail(int line, const QString &text);

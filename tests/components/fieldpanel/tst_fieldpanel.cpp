@@ -1,22 +1,76 @@
 #include "components/datalibrary/Recordset.h"
+#include "components/datalibrary/TransactionScope.h"
 #include "components/fieldpanel/FieldFormat.h"
 #include "components/fieldpanel/FieldPanel.h"
+#include "SchemaDatabase.h"
 #include "TestDatabases.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace {
+
+const char RefusedListSql[] = "o SQL da lista tem de ser um único SELECT, sem ';'.";
+
+// A function that writes from inside a SELECT, as an extension or a stored
+// function of the server could: vl_grava() adds a health plan and gives 1.
+void sqliteWritingFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3 *db = sqlite3_context_db_handle(context);
+    if (sqlite3_exec(db, "INSERT INTO Convênio (ID_Convênio, Convênio) VALUES (9, 'Gravado')", nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
+        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+        return;
+    }
+    sqlite3_result_int(context, 1);
+}
+
+bool addWritingFunction(const QString &engine, QSqlDatabase db)
+{
+    if (engine == QLatin1String("postgresql")) {
+        // DDL runs unprepared: the server cannot prepare it.
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("CREATE FUNCTION vl_grava() RETURNS integer LANGUAGE sql AS "
+                                     "'INSERT INTO Convênio (ID_Convênio, Convênio) VALUES (9, ''Gravado''); SELECT 1'"));
+    }
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.data());
+    return raw && sqlite3_create_function(raw, "vl_grava", 0, SQLITE_UTF8, nullptr, sqliteWritingFunction, nullptr, nullptr)
+                      == SQLITE_OK;
+}
+
+QStringList healthPlans(QSqlDatabase db)
+{
+    return TestDatabases::column(db, QStringLiteral("SELECT Convênio FROM Convênio ORDER BY Convênio"));
+}
+
+// The shared schema and nothing else, for the shipped layouts.
+class EmptyClinic : public SchemaDatabase
+{
+public:
+    explicit EmptyClinic(const QString &engine)
+        : SchemaDatabase(engine, QStringLiteral("test_") + engine)
+    {
+        if (schemaReady())
+            setReady();
+    }
+};
 
 // The panel of the tests: every kind, a field button, a required mark, a
 // locked field, two lists (plans filtered by health plan) and one field the
@@ -744,6 +798,168 @@ private Q_SLOTS:
         QVERIFY(!panel.init());
         QVERIFY2(panel.errorText().startsWith(QStringLiteral("Erro na linha 4 do layout")), qPrintable(panel.errorText()));
         QCOMPARE(panel.fieldCount(), 0);
+    }
+    // A layout whose list SQL is more than one SELECT is refused whole, in the
+    // layout's own error form, and nothing of it runs.
+    void layoutWithMoreThanASelectIsRefused_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("sql");
+        const QList<QPair<const char *, const char *>> cases{
+            {"DELETE after the SELECT", "SELECT Convênio FROM Convênio\\; DELETE FROM Convênio"},
+            {"INSERT after the SELECT",
+             "SELECT Convênio FROM Convênio\\;INSERT INTO Convênio (ID_Convênio, Convênio) VALUES (7, 'Intruso')"},
+            {"an UPDATE alone", "UPDATE Convênio SET Convênio = 'Trocado'"},
+            {"a closing semicolon", "SELECT Convênio FROM Convênio ORDER BY Convênio\\;"},
+        };
+        for (const QString &engine : TestDatabases::engines()) {
+            for (const auto &c : cases)
+                QTest::newRow(qPrintable(engine + QStringLiteral(": ") + QString::fromUtf8(c.first)))
+                    << engine << QString::fromUtf8(c.second);
+        }
+    }
+    void layoutWithMoreThanASelectIsRefused()
+    {
+        QFETCH(QString, sql);
+        VL_PANEL(fx);
+        const QString path = fx.dir.filePath(QStringLiteral("recusado.pre"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Exame;Paciente:;0;Paciente;0;TEXT\nExame;Convênio:;0;Convênio;0;COMBO;;");
+        file.write(sql.toUtf8() + "\n");
+        file.close();
+        const QString expected = QStringLiteral("Erro na linha 2 do layout '%1': coluna 8 (SQL da lista): %2")
+                                     .arg(path, QString::fromUtf8(RefusedListSql));
+
+        // A variant for a panel in use: refused, the panel keeps its layout.
+        QVERIFY(!fx.panel.loadLayout(path));
+        QCOMPARE(fx.panel.errorText(), expected);
+        QCOMPARE(fx.panel.fieldCount(), 12);
+
+        // The layout of a new panel: it does not start.
+        FieldPanel other;
+        other.setPreferencesPath(path);
+        other.setListConnection(QStringLiteral("test_") + engine);
+        QVERIFY(!other.init());
+        QCOMPARE(other.errorText(), expected);
+        QCOMPARE(other.fieldCount(), 0);
+
+        QCOMPARE(healthPlans(fresh.db()), (QStringList{QStringLiteral("Bradesco"), QStringLiteral("Unimed")}));
+    }
+
+    // A layout built in memory, or a filter a window adds, is held to the same
+    // rule when the list runs: the field reports it and nothing runs.
+    void listStatementCheckedWhenItRuns_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("byFilter");
+        for (const QString &engine : TestDatabases::engines()) {
+            QTest::newRow(qPrintable(engine + QStringLiteral(": layout in memory"))) << engine << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": filter"))) << engine << true;
+        }
+    }
+    void listStatementCheckedWhenItRuns()
+    {
+        QFETCH(bool, byFilter);
+        VL_PANEL(fx);
+        QSignalSpy errors(&fx.panel, &FieldPanel::fieldError);
+        const QString name = QStringLiteral("Convênio");
+        if (byFilter) {
+            fx.panel.setListFilter(name, QStringLiteral(" WHERE 1 = 1; DELETE FROM Convênio"));
+        } else {
+            PanelLayout layout;
+            PanelField plans;
+            plans.name = name;
+            plans.kind = PanelField::Kind::Combo;
+            plans.listSql = QStringLiteral("SELECT Convênio FROM Convênio; DELETE FROM Convênio");
+            layout.addField(plans);
+            fx.panel.setLayout(layout);
+        }
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), name);
+        QCOMPARE(errors.at(0).at(1).toString(),
+                 QStringLiteral("Ao preencher a lista do campo 'Convênio', ocorreu o seguinte erro: %1").arg(QString::fromUtf8(RefusedListSql)));
+        if (!byFilter)
+            QCOMPARE(fx.items(name), QStringList());
+        QCOMPARE(healthPlans(fresh.db()), (QStringList{QStringLiteral("Bradesco"), QStringLiteral("Unimed")}));
+    }
+
+    // A SELECT that writes through a function cannot write: lists run
+    // read-only. Writing works again afterwards, and inside a transaction the
+    // caller holds the list sees the caller's rows and leaves it open.
+    void listsRunReadOnly_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void listsRunReadOnly()
+    {
+        VL_PANEL(fx);
+        QSqlDatabase db = fresh.db();
+        QVERIFY(addWritingFunction(engine, db));
+        const QString name = QStringLiteral("Convênio");
+        PanelLayout disguised;
+        QVERIFY2(disguised.parse("Exame;Convênio:;0;Convênio;0;COMBO;;SELECT vl_grava() AS Convênio\n"),
+                 qPrintable(disguised.errorText()));
+        QSignalSpy errors(&fx.panel, &FieldPanel::fieldError);
+        fx.panel.setLayout(disguised);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(1).toString().startsWith(QStringLiteral("Ao preencher a lista do campo 'Convênio'")),
+                 qPrintable(errors.at(0).at(1).toString()));
+        QCOMPARE(healthPlans(db), (QStringList{QStringLiteral("Bradesco"), QStringLiteral("Unimed")}));
+
+        // The connection writes again: nothing read-only was left behind.
+        QVERIFY(TestDatabases::exec(db, QStringLiteral("INSERT INTO Convênio (ID_Convênio, Convênio) VALUES (3, 'Amil')")));
+
+        PanelLayout normal;
+        QVERIFY(normal.load(fx.layoutPath()));
+        fx.panel.setLayout(normal);
+        {
+            TransactionScope caller(db);
+            QVERIFY(caller.begin());
+            QVERIFY(TestDatabases::exec(db, QStringLiteral("INSERT INTO Convênio (ID_Convênio, Convênio) VALUES (4, 'Sul')")));
+            QVERIFY(fx.panel.reloadList(name));
+            QCOMPARE(fx.items(name), (QStringList{QString(), QStringLiteral("Amil"), QStringLiteral("Bradesco"),
+                                                  QStringLiteral("Sul"), QStringLiteral("Unimed")}));
+            QVERIFY(TransactionScope::inTransaction(db));
+            QVERIFY(TestDatabases::exec(db, QStringLiteral("INSERT INTO Convênio (ID_Convênio, Convênio) VALUES (5, 'Norte')")));
+            QVERIFY(caller.commit());
+        }
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(healthPlans(db), (QStringList{QStringLiteral("Amil"), QStringLiteral("Bradesco"), QStringLiteral("Norte"),
+                                               QStringLiteral("Sul"), QStringLiteral("Unimed")}));
+    }
+
+    // Every layout shipped in resources/panels starts on the shared schema
+    // and fills each of its lists.
+    void shippedPanelsFillTheirLists_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void shippedPanelsFillTheirLists()
+    {
+        QFETCH(QString, engine);
+        VL_SCHEMA_FIXTURE(EmptyClinic, clinic, engine);
+        QVERIFY(clinic.exec(QStringLiteral("INSERT INTO Sistema (Sistema) VALUES ('Digestivo')")));
+        const QString root = qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/panels");
+        QDirIterator it(root, QStringList{QStringLiteral("*.pre")}, QDir::Files, QDirIterator::Subdirectories);
+        int panels = 0;
+        bool sawSystems = false;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            FieldPanel panel;
+            panel.setPreferencesPath(path);
+            panel.setListConnection(clinic.connectionName());
+            QSignalSpy errors(&panel, &FieldPanel::fieldError);
+            QVERIFY2(panel.init(), qPrintable(panel.errorText()));
+            QVERIFY2(errors.isEmpty(), qPrintable(path + QStringLiteral(": ") + (errors.isEmpty() ? QString() : errors.at(0).at(1).toString())));
+            for (int i = 0; i < panel.fieldCount(); ++i) {
+                auto *combo = qobject_cast<QComboBox *>(panel.editor(i));
+                if (!combo)
+                    continue;
+                QVERIFY2(panel.reloadList(panel.fieldName(i)), qPrintable(path + QStringLiteral(": ") + panel.fieldName(i)));
+                if (panel.fieldName(i) == QLatin1String("ID_Sistema")) {
+                    QVERIFY(combo->findText(QStringLiteral("Digestivo")) >= 0);
+                    sawSystems = true;
+                }
+            }
+            ++panels;
+        }
+        QVERIFY(panels >= 5);
+        QVERIFY(sawSystems);
     }
 };
 

@@ -46,17 +46,17 @@ private Q_SLOTS:
         plan.name = QStringLiteral("ID_Convenio_Plano");
         plan.kind = PanelField::Kind::Combo;
         plan.width = 260;
-        plan.listSql = QStringLiteral("SELECT ID_Convenio_Plano, Plano FROM Convenio_Plano WHERE Plano <> 'a;b'");
+        plan.listSql = QStringLiteral("SELECT ID_Convenio_Plano, Plano FROM Convenio_Plano WHERE Plano <> 'a|b'");
         plan.keyColumn = QStringLiteral("ID_Convenio_Plano");
         plan.displayColumn = QStringLiteral("Plano");
         plan.button = true;
         plan.registry = QStringLiteral("Convenio_Plano");
         plan.valueType = PanelField::ValueType::Integer;
-        plan.toolTips = QStringList{QStringLiteral("Plano do convênio"), QStringLiteral("Health plan")};
-        QTest::newRow("list with escaped semicolon")
+        plan.toolTips = QStringList{QStringLiteral("Plano; do convênio"), QStringLiteral("Health plan")};
+        QTest::newRow("list, escaped semicolon in a tip")
             << QStringLiteral("Exame;Plano:|Plan:|Plan:;1;ID_Convenio_Plano;0;COMBO;260;"
-                              "SELECT ID_Convenio_Plano, Plano FROM Convenio_Plano WHERE Plano <> 'a\\;b';"
-                              "ID_Convenio_Plano|Plano;1;Convenio_Plano;0;;INTEGER;1;Plano do convênio|Health plan;")
+                              "SELECT ID_Convenio_Plano, Plano FROM Convenio_Plano WHERE Plano <> 'a|b';"
+                              "ID_Convenio_Plano|Plano;1;Convenio_Plano;0;;INTEGER;1;Plano\\; do convênio|Health plan;")
             << plan;
 
         PanelField height = textField(QStringLiteral("Exame"), QStringLiteral("Altura (m|cm)"), QStringLiteral("Altura"));
@@ -148,6 +148,18 @@ private Q_SLOTS:
         QTest::newRow("SQL on a text field") << QByteArray("Exame;A;0;A;0;TEXT;;SELECT 1\n") << 1 << "só valem para campos COMBO";
         QTest::newRow("value type of another kind") << QByteArray("Exame;A;0;A;0;DATE;;;;0;;0;;TEXT;1;\n") << 1 << "não serve para um campo DATE";
         QTest::newRow("unknown value type") << QByteArray("Exame;A;0;A;0;TEXT;;;;0;;0;;MONEY;1;\n") << 1 << "tipo de valor desconhecido";
+        // List SQL is one SELECT: no ';' anywhere, not even in a literal or at the end.
+        QTest::newRow("two statements")
+            << QByteArray("Exame;A;0;A;0;COMBO;;SELECT a FROM t\\; DELETE FROM t\n") << 1
+            << "coluna 8 (SQL da lista): o SQL da lista tem de ser um único SELECT, sem ';'.";
+        QTest::newRow("closing semicolon") << QByteArray("Exame;A;0;A;0;COMBO;;SELECT a FROM t\\;\n") << 1 << "um único SELECT";
+        QTest::newRow("semicolon in a literal")
+            << QByteArray("Exame;A;0;A;0;COMBO;;SELECT a FROM t WHERE b <> 'x\\;y'\n") << 1 << "um único SELECT";
+        QTest::newRow("not a SELECT") << QByteArray("Exame;A;0;A;0;COMBO;;UPDATE t SET a = 1\n") << 1 << "um único SELECT";
+        QTest::newRow("comment before the statement")
+            << QByteArray("Exame;A;0;A;0;COMBO;;/* x */ DELETE FROM t\n") << 1 << "um único SELECT";
+        QTest::newRow("a word that starts with SELECT")
+            << QByteArray("Exame;A;0;A;0;COMBO;;SELECTED a FROM t\n") << 1 << "um único SELECT";
         QTest::newRow("too many list columns") << QByteArray("Exame;A;0;A;0;COMBO;;SELECT a,b,c FROM t;a|b|c\n") << 1 << "chave|exibição";
         QTest::newRow("too many decimals") << QByteArray("Exame;A;0;A;0;NUMBER;;;;0;;5\n") << 1 << "4 casas decimais";
         QTest::newRow("four languages") << QByteArray("Exame;a|b|c|d;0;A;0;TEXT\n") << 1 << "três idiomas";
@@ -230,7 +242,7 @@ private Q_SLOTS:
         b.labels = QStringList{QStringLiteral("Responsável:")};
         b.name = QStringLiteral("Patologista_Responsável");
         b.kind = PanelField::Kind::Combo;
-        b.listSql = QStringLiteral("SELECT Patologista_Nome, Patologista_Nome || ' (' || CRM || ')' AS Nome FROM Patologista; -- fim \\");
+        b.listSql = QStringLiteral("SELECT Patologista_Nome, Patologista_Nome || ' (' || CRM || ')' AS Nome FROM Patologista -- fim \\");
         b.displayColumn = QStringLiteral("Nome");
         b.valueType = PanelField::ValueType::Text;
         b.button = true;

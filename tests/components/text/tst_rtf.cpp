@@ -247,7 +247,8 @@ void tst_Rtf::fuzz()
     // out as readable RTF again.
     const QList<QByteArray> seeds{dataFile(QStringLiteral("laudo.rtf")), dataFile(QStringLiteral("wordpad.rtf")),
                                   RtfDocuments::emptyReport().toLatin1()};
-    const QByteArray alphabet("{}\\'*;0123456789-abcdefghijklmnopqrstuvwxyz \r\n\x00\xff", 56);
+    static const char letters[] = "{}\\'*;0123456789-abcdefghijklmnopqrstuvwxyz \r\n\x00\xff";
+    const QByteArray alphabet(letters, sizeof letters - 1);   // the NUL inside counts, the closing one not
     QRandomGenerator random(20261212);
     for (int round = 0; round < 3000; ++round) {
         QByteArray input = seeds.at(round % seeds.size());
