@@ -117,15 +117,7 @@ private Q_SLOTS:
             const QString text = layouts.Texto();
             clsZazudUroduLayouts again;
             QVERIFY2(again.LerXML(text), (where + " / " + text.toUtf8()).constData());
-            bool lineBreakOrTab = false;
-            for (const clsZazudUroduLayout &layout : std::as_const(layouts)) {
-                for (const clsZazudUroduLayoutOBJ &obj : layout.OBJs())
-                    lineBreakOrTab = lineBreakOrTab || obj.Caminho.contains(QRegularExpression(QStringLiteral("[\\t\\r\\n]")));
-            }
-            // Texto() writes these characters of a path as they are, and XML
-            // reads them back as blanks: such a path does not come back.
-            if (lineBreakOrTab)
-                QEXPECT_FAIL("", "a tab or line break in a path becomes a blank", Continue);
+            // Every path comes back, tabs and line breaks too.
             QVERIFY2(again.Texto() == text, (where + " / " + text.toUtf8()).constData());
         }
         QVERIFY2(read > 100, QByteArray::number(read).constData());

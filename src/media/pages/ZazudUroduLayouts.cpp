@@ -17,6 +17,10 @@ QString attribute(const QString &value)
         case '>': out += QStringLiteral("&gt;"); break;
         case '\'': out += QStringLiteral("&apos;"); break;
         case '"': out += QStringLiteral("&quot;"); break;
+        // Written as they are, XML would read these back as blanks.
+        case '\t': out += QStringLiteral("&#9;"); break;
+        case '\n': out += QStringLiteral("&#10;"); break;
+        case '\r': out += QStringLiteral("&#13;"); break;
         default: out += c;
         }
     }
