@@ -20,6 +20,7 @@
 #include "workspace/ExamListQuery.h"
 #include "workspace/ExamRemoval.h"
 #include "workspace/mediaarea/ExamCaptureTab.h"
+#include "workspace/mediaarea/ExamImagePreview.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 #include "workspace/mediaarea/ExamReportTab.h"
 #include "workspace/mediaarea/ExamStripArea.h"
@@ -270,6 +271,8 @@ void frmPrincipal::setMode(Mode mode)
 {
     m_mode = mode;
     Novo->setText(st(mode == Mode::Editing ? Str::SaveCaption : Str::NewCaption));
+    if (m_media && m_media->strip() && m_media->strip()->preview())
+        m_media->strip()->preview()->setEditing(mode == Mode::Editing);
     updateActionButtons();
 }
 

@@ -57,9 +57,19 @@ ExamImagePreview::ExamImagePreview(const QSqlDatabase &db, CurrentExam *exam, St
 
 ExamImagePreview::~ExamImagePreview() = default;
 
+void ExamImagePreview::setEditing(bool editing)
+{
+    if (editing == m_editing)
+        return;
+    if (editing)
+        commit();
+    m_editing = editing;
+    m_comment->setReadOnly(locked());
+}
+
 bool ExamImagePreview::locked() const
 {
-    return m_path.isEmpty() || m_id <= 0 || !m_exam || !m_exam->isOpen() || m_exam->isSigned();
+    return m_editing || m_path.isEmpty() || m_id <= 0 || !m_exam || !m_exam->isOpen() || m_exam->isSigned();
 }
 
 bool ExamImagePreview::commit()

@@ -15,8 +15,8 @@ class StripSelection;
 // (Exame_Imagem.Imagem_Descritivo, RTF) in the box "Comentário" under it. The
 // box follows the strip's active slot: a changed comment is written before
 // another image is shown, when the box loses the focus, and when the
-// workspace leaves the exam or prints. It is locked on an empty slot and on a
-// signed exam.
+// workspace leaves the exam or prints. It is locked on an empty slot, on a
+// signed exam and while the exam's data are edited.
 class ExamImagePreview : public QWidget
 {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
     bool commit();
     // Shows the active slot again (another exam, a sign or a withdrawal).
     void refresh();
+    // While the exam's data are edited the box is locked; a changed comment
+    // is written first.
+    void setEditing(bool editing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,4 +57,5 @@ private:
     qint64 m_id = 0;
     QImage m_large;
     bool m_loading = false;
+    bool m_editing = false;
 };

@@ -946,6 +946,16 @@ void tst_ExamMediaArea::imageComment()
     QCOMPARE(box->toPlainText().trimmed(), QStringLiteral("Lesao ulcerada, região"));
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
 
+    // The exam's data being edited: a changed comment is written first, then
+    // the box is locked until the editing ends.
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral(" antral"));
+    preview->setEditing(true);
+    QVERIFY(box->isReadOnly());
+    QCOMPARE(commentOf(names.at(0)).trimmed(), QStringLiteral("Lesao ulcerada, região antral"));
+    preview->setEditing(false);
+    QVERIFY(!box->isReadOnly());
+
     // Signed: the box is locked and nothing typed reaches the row.
     QVERIFY(ExamDb::exec(clinic.db, QStringLiteral("UPDATE Exame SET Assinatura = 1, ID_Usuário_Assinatura = ? WHERE Número_Exame = ?"),
                          {clinic.user, Exam}));
@@ -954,7 +964,7 @@ void tst_ExamMediaArea::imageComment()
     QTest::keyClicks(box, QStringLiteral(" maligna"));
     strip.setActive(2);
     QVERIFY(area->leaveExam());
-    QCOMPARE(commentOf(names.at(0)).trimmed(), QStringLiteral("Lesao ulcerada, região"));
+    QCOMPARE(commentOf(names.at(0)).trimmed(), QStringLiteral("Lesao ulcerada, região antral"));
 
     // An empty slot has no comment to edit.
     strip.setActive(strip.count());
