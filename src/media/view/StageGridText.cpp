@@ -1,27 +1,36 @@
 #include "media/view/StageGridText.h"
 
+#include <QChar>
+
+#include <iterator>
+#include <utility>
+
 namespace StageGridText {
+
+namespace {
+
+// "&" first when escaping, so it is last when unescaping: no other
+// replacement makes an "&".
+const std::pair<QChar, const char *> kEscapes[] = {
+    {QLatin1Char('&'), "&amp;"}, {QLatin1Char('<'), "&lt;"}, {QLatin1Char('>'), "&gt;"},
+    {QLatin1Char(','), "&#44;"}, {QLatin1Char('|'), "&#124;"},
+};
+
+} // namespace
 
 QString escaped(const QString &field)
 {
     QString out = field;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
-        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
-        .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
-        .replace(QLatin1Char(','), QStringLiteral("&#44;"))
-        .replace(QLatin1Char('|'), QStringLiteral("&#124;"));
+    for (const auto &[character, entity] : kEscapes)
+        out.replace(character, QLatin1String(entity));
     return out;
 }
 
 QString unescaped(const QString &field)
 {
-    // "&amp;" last: no other replacement makes an "&".
     QString out = field;
-    out.replace(QStringLiteral("&#44;"), QStringLiteral(","))
-        .replace(QStringLiteral("&#124;"), QStringLiteral("|"))
-        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    for (auto it = std::rbegin(kEscapes); it != std::rend(kEscapes); ++it)
+        out.replace(QLatin1String(it->second), QString(it->first));
     return out;
 }
 
