@@ -469,12 +469,8 @@ void frmPrincipal::applyExamOrigin()
     onTypeChosen(type);
     if (!addingNewExam())
         return;
-    for (const auto &[field, value] : m_newExamOrigin.presetValues()) {
-        if (ctlPreferidos1->fieldIndex(field) >= 0)
-            ctlPreferidos1->setValue(field, value);
-        if (rsExame()->hasField(field))
-            rsExame()->setValue(field, value);
-    }
+    for (const auto &[field, value] : m_newExamOrigin.presetValues())
+        setExamValue(field, value);
     ExamOrigin::Values extra;
     QString message;
     if (!m_newExamOrigin.extraFields(&extra, &message))
