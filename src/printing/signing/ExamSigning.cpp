@@ -22,12 +22,6 @@ void showSqlError(const QString &context, const QSqlError &error)
     Messages::show(Messages::errorText(context, error.nativeErrorCode().toLongLong(), error.text()), Messages::attentionTitle());
 }
 
-QString moneyText(qint64 tenThousandths)
-{
-    const qint64 whole = tenThousandths / 10000, part = tenThousandths % 10000;
-    return QString::number(whole) + QLatin1Char('.') + QString::number(part).rightJustified(4, QLatin1Char('0'));
-}
-
 } // namespace
 
 StoredSignatureSettings StoredSignatureSettings::load(const QSqlDatabase &db, int userId, QString *error)
@@ -257,12 +251,12 @@ bool ExamSigning::sign(const QString &examNumber)
     bool recalculate = false;
     clinicFlag(QStringLiteral("SELECT RecalcularAoAssinar FROM Padrao_RecalcularExame WHERE Id_Clinica = ?"), &recalculate);
     if (recalculate && m_hooks.examValue) {
-        const qint64 value = m_hooks.examValue();
-        if (value < 0)
+        const std::optional<Money> value = m_hooks.examValue(examNumber);
+        if (!value)
             return fail();
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("UPDATE Exame SET Valor_Exame = ? WHERE Número_Exame = ?"));
-        q.addBindValue(moneyText(value));
+        q.addBindValue(value->toStorage());
         q.addBindValue(examNumber);
         if (!q.exec()) {
             showSqlError(Messages::failedWhile(QStringLiteral("atualizar o valor do exame '") + examNumber + QStringLiteral("'")),

@@ -2,6 +2,7 @@
 
 #include "app/ClinicFolders.h"
 #include "app/exam/CurrentExam.h"
+#include "components/fieldpanel/Money.h"
 #include "printing/PdfDigitalSignature.h"
 
 #include <QPointer>
@@ -46,9 +47,9 @@ public:
         std::function<int(const QString &item)> permission;
         // Saves the exam's report pages before signing.
         std::function<bool()> savePages;
-        // The exam's value in ten-thousandths; negative when it could not be
-        // computed (the calculation said why). Unset: the value is left alone.
-        std::function<qint64()> examValue;
+        // The stored exam's value; empty when it could not be computed (the
+        // calculation said why). Unset: the value is left alone.
+        std::function<std::optional<Money>(const QString &examNumber)> examValue;
     };
 
     // The session's user and clinic with the configured folders.
