@@ -6,6 +6,8 @@
 #include "workspace/ExamValue.h"
 #include "ExamDbFixture.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The exam's value: by category (value per CH x CH x exams, exact) or by the
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void kindAndStoredExam();
     void signingRecalculates_data();
     void signingRecalculates();
+    void adminCommand();
 };
 
 namespace {
@@ -240,6 +243,84 @@ void tst_ExamValue::signingRecalculates()
              Money::fromValue(stored)->units());
     if (!signs)
         QVERIFY(messages.lastText().contains(QStringLiteral("'ZZ', não foi localizado.")));
+}
+
+namespace {
+
+struct AdminRun
+{
+    int code = -1;
+    QString out, err;
+};
+
+AdminRun admin(QStringList args, const QString &ini)
+{
+    args << QStringLiteral("--config") << ini;
+    QProcess p;
+    p.start(QStringLiteral(VELLUMAR_ADMIN), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+// The value as the admin tool prints and stores it: the kind set and read
+// back, a signed exam shown but never changed, a refused exam named.
+void tst_ExamValue::adminCommand()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clinica.db"));
+    const QString ini = dir.filePath(QStringLiteral("vellumar.ini"));
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Vellumar]\nMainConnectionString=\"Provider=SQLite;Data Source=" + file.toUtf8() + "\"\n");
+    }
+    const AdminRun init = admin({QStringLiteral("init-db")}, ini);
+    QVERIFY2(init.code == 0, qPrintable(init.err));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("admin-check"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        addCategory(db, QStringLiteral("C10"), QStringLiteral("10.00"));
+        ExamDb::addExam(db, Number, QDate::currentDate());
+        ExamDb::addExam(db, QStringLiteral("26000002AP"), QDate::currentDate());
+        ExamDb::addExam(db, QStringLiteral("26000003AP"), QDate::currentDate());
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Exame SET Categoria = 'C10', QTD_CH = 3, QTD_Exames = 2, Valor_Exame = 0")));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Exame SET Categoria = 'ZZ' WHERE Número_Exame = '26000002AP'")));
+        QVERIFY(ExamDb::exec(db, QStringLiteral("UPDATE Exame SET Assinatura = 1 WHERE Número_Exame = '26000003AP'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin-check"));
+
+    QCOMPARE(admin({QStringLiteral("exam-value"), QStringLiteral("--kind")}, ini).out, QStringLiteral("1\n"));
+    QCOMPARE(admin({QStringLiteral("exam-value"), QStringLiteral("--kind"), QStringLiteral("4")}, ini).code, 2);
+
+    // Printed only: every exam that can be computed, the signed one too.
+    AdminRun run = admin({QStringLiteral("exam-value"), Number, QStringLiteral("26000002AP"), QStringLiteral("26000003AP")}, ini);
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, Number + QStringLiteral(" 60,00\n26000003AP 60,00\n"));
+    QVERIFY2(run.err.contains(QStringLiteral("'ZZ', não foi localizado.")), qPrintable(run.err));
+
+    // Stored: the signed exam is refused and keeps its value.
+    run = admin({QStringLiteral("exam-value"), Number, QStringLiteral("26000003AP"), QStringLiteral("--save")}, ini);
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, Number + QStringLiteral(" 60,00\n"));
+    QVERIFY2(run.err.contains(QStringLiteral("Não é permitido recalcular exames assinados.")), qPrintable(run.err));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("admin-check"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QCOMPARE(Money::fromValue(TestDatabases::scalar(db, QStringLiteral("SELECT Valor_Exame FROM Exame WHERE Número_Exame = ?"), {Number}))->units(),
+                 qint64(600000));
+        QCOMPARE(TestDatabases::scalar(db, QStringLiteral("SELECT Valor_Exame FROM Exame WHERE Número_Exame = '26000003AP'")).toInt(), 0);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin-check"));
+
+    QCOMPARE(admin({QStringLiteral("exam-value"), QStringLiteral("--kind"), QStringLiteral("2")}, ini).out, QStringLiteral("2\n"));
+    QCOMPARE(admin({QStringLiteral("exam-value"), QStringLiteral("--kind")}, ini).out, QStringLiteral("2\n"));
 }
 
 QTEST_MAIN(tst_ExamValue)
