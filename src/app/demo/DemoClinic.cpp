@@ -274,6 +274,7 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     w.users(masterPassword, physicianPassword);
     w.examTypes(lastThisYear);
     w.registries();
+    w.billing();
     w.patients(internetPasswords);
     for (qsizetype i = 0; i < planned.size(); ++i)
         w.exam(planned.at(i), int(i), stills.at(i));

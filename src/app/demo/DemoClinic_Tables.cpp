@@ -272,7 +272,8 @@ void Writer::registries()
 {
     for (const HealthPlan &hp : healthPlans()) {
         const int id = rows.insert(QStringLiteral("Convênio"), {{QStringLiteral("Convênio"), hp.name},
-                                                               {QStringLiteral("RegistroANS"), textOrNull(hp.ansRegistry)}});
+                                                               {QStringLiteral("RegistroANS"), textOrNull(hp.ansRegistry)},
+                                                               {QStringLiteral("ID_Tabela_Honorarios"), feeTableId()}});
         healthPlanIds << id;
         QList<int> plans;
         for (const QString &plan : hp.plans) {

@@ -85,6 +85,9 @@ public:
     void users(const QString &masterPassword, const QString &physicianPassword);
     void examTypes(const QHash<int, int> &lastThisYear);
     void registries();
+    // Operators, plans' price tables, the fee table and the calculation kind.
+    void billing();
+    static int feeTableId();
     void patients(const QStringList &internetPasswords);
 
     // The exam's row, stages, codes, responsible and pages; the images' rows

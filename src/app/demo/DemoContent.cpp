@@ -144,7 +144,8 @@ const QList<ExamType> &examTypes()
               tpl(QStringLiteral("Gastrite enantematosa"), QStringLiteral("CGE"),
                   {QStringLiteral("Gastrite enantematosa leve de antro."),
                    QStringLiteral("Biópsias para pesquisa de Helicobacter pylori.")})},
-             {}}}}},
+             {}},
+            {QStringLiteral("Procedimentos realizados"), 8, {}, {}}}}},
          {QStringLiteral("Esôfago distal"), QStringLiteral("Antro gástrico"), QStringLiteral("Corpo gástrico em retrovisão"),
           QStringLiteral("Bulbo duodenal")}},
     };
@@ -166,9 +167,9 @@ const QList<HealthPlan> &healthPlans()
 const QList<Category> &categories()
 {
     static const QList<Category> list{
-        {QStringLiteral("PART"), QStringLiteral("Particular"), 1, QStringLiteral("0.62")},
-        {QStringLiteral("CONV"), QStringLiteral("Convênios"), 1, QStringLiteral("0.50")},
-        {QStringLiteral("SUS"), QStringLiteral("Sistema Único de Saúde"), 1, QStringLiteral("0.25")},
+        {QStringLiteral("PART"), QStringLiteral("Particular"), 150, QStringLiteral("0.62")},
+        {QStringLiteral("CONV"), QStringLiteral("Convênios"), 120, QStringLiteral("0.50")},
+        {QStringLiteral("SUS"), QStringLiteral("Sistema Único de Saúde"), 100, QStringLiteral("0.25")},
     };
     return list;
 }
@@ -371,7 +372,7 @@ const QList<Exam> &exams()
          {kBethesdaNegative, text(2, 1, 0)}, {}, 0, 0, 1, {}, 0, 0},
         // Signed, not printed yet; its first page shows two stills side by side
         // (layout 2, "Duas imagens lado a lado").
-        {6, 10, 2, true, false, QStringLiteral("Biópsia gástrica"), QStringLiteral("AMB"), 2, 4, 5,
+        {6, 10, 2, true, false, QStringLiteral("Biópsia gástrica"), QStringLiteral("AMB"), 2, 4, 6,
          {text(6, 0, 0), text(6, 1, 1), text(6, 2, 0),
           {QStringLiteral("K29.5 - Gastrite crônica, sem outra especificação (Estômago)")}, text(6, 4, 1)},
          {{2, QStringLiteral("K29.5"), QStringLiteral("Estômago")}}, 0, 0, 0, {}, 2, 2},

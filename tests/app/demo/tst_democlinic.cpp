@@ -3,6 +3,7 @@
 #include "app/demo/DemoPictures.h"
 #include "app/InterfacePictures.h"
 #include "app/users/UserStore.h"
+#include "components/fieldpanel/Money.h"
 #include "data/Database.h"
 #include "data/exams/ExamCounter.h"
 #include "data/schema/Schema.h"
@@ -250,7 +251,8 @@ private Q_SLOTS:
                 QCOMPARE(s.at(8).toString(), s.at(9).toString());
                 if (isSigned) {
                     QCOMPARE(s.at(5).toInt(), 1);
-                    QVERIFY2(!s.at(6).toString().isEmpty(), qPrintable(number));
+                    // The performed-procedures stage keeps rows, not text.
+                    QVERIFY2(s.at(1).toInt() == 8 || !s.at(6).toString().isEmpty(), qPrintable(number));
                 }
             }
 
@@ -380,6 +382,53 @@ private Q_SLOTS:
         }
         QCOMPARE(demo.summary().filesWritten.size(),
                  imagesSeen + 3 * (4 + InterfacePictures::mainWindowButtons().size()) + layouts + signatures.size());
+    }
+
+    // Billing as a clinic of the demo sets it up: procedures priced per plan
+    // of the operators behind the health plans with an ANS number, the fee
+    // table offered to every plan, and the value taken from the procedures.
+    void seedsBilling_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void seedsBilling()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        Place place;
+        DemoClinic demo(db, place.folders);
+        QVERIFY2(demo.seed(kMasterPassword, kPhysicianPassword), qPrintable(demo.lastErrorText()));
+
+        QCOMPARE(scalar(db, QStringLiteral("SELECT Financeiro_Tipo_Calculo FROM IntegracaoInstalacao")).toInt(), 3);
+        // Each operator is linked to the health plan with its ANS number.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Operadora INNER JOIN Convênio ON Operadora.Id_Convenio = "
+                                           "Convênio.ID_Convênio AND Operadora.RegistroANS = Convênio.RegistroANS")).toInt(), 2);
+        // Four plans, each pricing the three pathology and three endoscopy lines.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ExameTabelaValorTabelaView WHERE IdExameTipo = 6")).toInt(), 12);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ExameTabelaValorTabelaView WHERE IdExameTipo = 1")).toInt(), 12);
+        // The dearer plan of an operator costs more; prices are whole cents.
+        const QStringList prices = column(db, QStringLiteral(
+            "SELECT OperadoraPlanoTabelaValor.Valor FROM OperadoraPlanoTabelaValor INNER JOIN TabelaValor ON "
+            "TabelaValor.IdTabela = OperadoraPlanoTabelaValor.IdTabela WHERE TabelaValor.Codigo = '40202666' "
+            "ORDER BY OperadoraPlanoTabelaValor.IdOperadoraPlano"));
+        QCOMPARE(prices.size(), 4);
+        QCOMPARE(Money::fromValue(prices.at(0))->text(), QStringLiteral("310,00"));
+        QCOMPARE(Money::fromValue(prices.at(1))->text(), QStringLiteral("372,00"));
+        // The endoscopy exams' plans are offered the fee table's endoscopy procedures.
+        QCOMPARE(scalar(db, QStringLiteral(
+            "SELECT COUNT(DISTINCT Procedimento.Codigo) FROM Procedimento INNER JOIN Procedimento_Prestado ON "
+            "Procedimento.ID_Procedimento = Procedimento_Prestado.ID_Procedimento INNER JOIN Plano_Procedimento ON "
+            "Plano_Procedimento.ID_Procedimento_Prestado = Procedimento_Prestado.ID_Procedimento_Prestado INNER JOIN "
+            "Exame_Tipo_Procedimento ON Exame_Tipo_Procedimento.ID_Procedimento_Prestado = Procedimento_Prestado.ID_Procedimento_Prestado "
+            "INNER JOIN Convênio ON Convênio.ID_Tabela_Honorarios = Procedimento.ID_Tabela_Honorarios "
+            "WHERE Exame_Tipo_Procedimento.ID_Exame_Tipo = 6 AND Convênio.Convênio = 'Saúde Vida'")).toInt(), 5);
+        // The endoscopy type records its performed procedures in a stage of its own.
+        QCOMPARE(scalar(db, QStringLiteral(
+            "SELECT COUNT(*) FROM Etapa_Configuração INNER JOIN Etapa_Grupo ON Etapa_Configuração.ID_Etapa_Grupo = "
+            "Etapa_Grupo.ID_Etapa_Grupo WHERE Etapa_Grupo.ID_Exame_Tipo = 6 AND Etapa_Configuração.ID_Etapa_Tipo = 8")).toInt(), 1);
     }
 
     // A finished report to look at: a signed exam, signed as the signing

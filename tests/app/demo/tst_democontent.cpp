@@ -79,8 +79,9 @@ private Q_SLOTS:
                                                       [](const StageGroup &g) { return g.standard; })->stages;
             QVERIFY(e.stageTexts.size() <= stages.size());
             QVERIFY(e.readyStages <= stages.size());
+            // The performed-procedures stage (kind 8) keeps rows, not text.
             for (int i = 0; i < e.readyStages; ++i)
-                QVERIFY2(!e.stageTexts.value(i).isEmpty(), "a ready stage has its text");
+                QVERIFY2(stages.at(i).kind == 8 || !e.stageTexts.value(i).isEmpty(), "a ready stage has its text");
             if (e.signedReport) {
                 ++signedCount;
                 QCOMPARE(e.readyStages, stages.size());
