@@ -116,7 +116,8 @@ std::optional<QList<ExamProcedures::Plan>> ExamProcedures::plans(const QString &
     clearError();
     const SqlDialect dialect = Database::dialectOf(ConnectionHolder::database(m_connection));
     const QString columns = QStringLiteral(
-        "Operadora.IdOperadora, Operadora.RazaoSocial, Operadora.NomeFantasia, OperadoraPlano.IdOperadoraPlano, OperadoraPlano.Nome ");
+        "Operadora.IdOperadora AS IdOperadora, Operadora.RazaoSocial AS RazaoSocial, Operadora.NomeFantasia AS NomeFantasia, "
+        "OperadoraPlano.IdOperadoraPlano AS IdOperadoraPlano, OperadoraPlano.Nome AS Nome ");
     QString filter;
     QVariantList searchBinds;
     if (!search.isEmpty()) {
