@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -117,7 +116,9 @@ void frmOperadoraProcedimento::buildControls()
                                               // The row as it is now: the grid may be filled again before
                                               // the change is written.
                                               const ExamProcedures::Row entry = m_model->row(row);
-                                              QTimer::singleShot(0, this, [this, entry, text] { commitQuantity(entry, text); });
+                                              QMetaObject::invokeMethod(
+                                                  this, [this, entry, text] { commitQuantity(entry, text); },
+                                                  Qt::QueuedConnection);
                                           },
                                           dtGridProcedimento));
 
