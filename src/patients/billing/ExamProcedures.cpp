@@ -3,11 +3,14 @@
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
+#include "components/datalibrary/BoundQuery.h"
 #include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/QueryRunner.h"
 #include "data/Database.h"
 #include "patients/billing/ExamPriceItem.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -188,24 +191,33 @@ QVariantList ExamProcedures::procedureBinds(int planId, const QString &search) c
 std::optional<QList<ExamProcedures::Row>> ExamProcedures::procedures(int planId, const QString &search, bool onlyTicked)
 {
     clearError();
-    const SqlDialect dialect = Database::dialectOf(ConnectionHolder::database(m_connection));
-    QueryRunner runner(m_connection);
-    if (!runner.run(procedureStatement(dialect, onlyTicked, !search.isEmpty()), procedureBinds(planId, search))) {
-        failWith(runner);
+    QSqlDatabase db = ConnectionHolder::database(m_connection);
+    if (!db.isOpen()) {
+        setError(-1, QStringLiteral("A conexão com o banco de dados não está aberta."));
+        showFailure(QStringLiteral("Ao preencher as listas de procedimentos ocorreu o seguinte erro:"));
+        return std::nullopt;
+    }
+    // Read value by value: a plan's table has thousands of lines, and a
+    // record per row would cost as much as the query.
+    QSqlQuery query(db);
+    if (!BoundQuery::exec(query, procedureStatement(Database::dialectOf(db), onlyTicked, !search.isEmpty()),
+                          procedureBinds(planId, search))) {
+        setError(query.lastError());
         showFailure(QStringLiteral("Ao preencher as listas de procedimentos ocorreu o seguinte erro:"));
         return std::nullopt;
     }
     QList<Row> rows;
-    rows.reserve(runner.rowCount());
-    for (const QSqlRecord &r : runner.rows()) {
+    if (query.size() > 0)
+        rows.reserve(query.size());
+    while (query.next()) {
         Row row;
-        row.tableId = r.value(0).toInt();
-        row.entryId = r.value(1).toInt();
-        row.code = r.value(2).toString();
-        row.description = r.value(3).toString();
-        row.quantity = wholeQuantity(r.value(4)).value_or(1);
-        row.unitPrice = Money::fromValue(r.value(5)).value_or(Money());
-        row.ticked = r.value(6).toInt() != 0;
+        row.tableId = query.value(0).toInt();
+        row.entryId = query.value(1).toInt();
+        row.code = query.value(2).toString();
+        row.description = query.value(3).toString();
+        row.quantity = wholeQuantity(query.value(4)).value_or(1);
+        row.unitPrice = Money::fromValue(query.value(5)).value_or(Money());
+        row.ticked = query.value(6).toInt() != 0;
         rows << row;
     }
     return rows;
