@@ -40,6 +40,21 @@ QString SqlDialect::escapeLike(const QString &text)
     return out;
 }
 
+QString SqlDialect::foldedContains(const QString &expression) const
+{
+    return folded(expression) + QStringLiteral(" LIKE ?") + likeEscapeClause();
+}
+
+QString SqlDialect::containsPattern(const QString &text)
+{
+    return QLatin1Char('%') + escapeLike(foldText(text)) + QLatin1Char('%');
+}
+
+QString SqlDialect::flag(const QString &expression)
+{
+    return QStringLiteral("(CASE WHEN COALESCE(%1, 0) <> 0 THEN 1 ELSE 0 END)").arg(expression);
+}
+
 QString SqlDialect::folded(const QString &expression) const
 {
     if (isServer())

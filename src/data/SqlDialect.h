@@ -36,6 +36,14 @@ public:
     // Use with likeEscapeClause() after the pattern.
     static QString escapeLike(const QString &text);
     static QString likeEscapeClause() { return QStringLiteral(" ESCAPE '\\'"); }
+    // `expression LIKE ?` folded as folded() does, for a bound containsPattern().
+    QString foldedContains(const QString &expression) const;
+    // The bound side of foldedContains(): `text` anywhere, folded, wildcards escaped.
+    static QString containsPattern(const QString &text);
+
+    // 1 when `expression` is a non-zero number, 0 when it is zero or null:
+    // what a BIT cast gives, on both engines.
+    static QString flag(const QString &expression);
 
     // SQL expression folding case and accents of `expression` the same way on
     // both engines; bind the other side through foldText().

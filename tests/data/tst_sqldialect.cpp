@@ -82,6 +82,16 @@ private Q_SLOTS:
         QCOMPARE(ids(QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE Nome LIKE ?%1").arg(SqlDialect::likeEscapeClause()),
                      {QVariant(SqlDialect::escapeLike(QStringLiteral("Taxa 50% a_b")))}),
                  (QList<int>{3}));
+        QCOMPARE(ids(QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE %1 ORDER BY ID_Paciente").arg(dialect.foldedContains(QStringLiteral("Nome"))),
+                     {SqlDialect::containsPattern(QStringLiteral("50% A_"))}),
+                 (QList<int>{3}));
+        // A number as a yes/no: zero and null are 0, anything else 1.
+        QCOMPARE(ids(QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE %1 = 0 OR %2 = 0 ORDER BY ID_Paciente")
+                         .arg(SqlDialect::flag(QStringLiteral("ID_Paciente - 2")), SqlDialect::flag(QStringLiteral("NULL"))), {}),
+                 (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(ids(QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE %1 = 0 ORDER BY ID_Paciente")
+                         .arg(SqlDialect::flag(QStringLiteral("ID_Paciente - 2"))), {}),
+                 (QList<int>{2}));
         // ISO date literals compare as dates.
         QCOMPARE(ids(QStringLiteral("SELECT ID_Paciente FROM Paciente WHERE Data_Nascimento >= %1 ORDER BY ID_Paciente")
                          .arg(SqlDialect::dateLiteral(QDate(2000, 6, 16))), {}),
