@@ -12,6 +12,7 @@ namespace {
 const QString kConnection = QStringLiteral("admin-fee-table");
 
 const char *const kUsage = "usage: vellumar-admin fee-table import TABLE FILE [--clinic ID] [--config FILE]\n";
+const char *const kClinic = "Without --clinic the procedures are offered by the database's only clinic.\n";
 
 struct Options
 {
@@ -72,12 +73,12 @@ int soleClinic(const QSqlDatabase &db, QTextStream &err)
 int feeTable(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (!args.isEmpty() && (args.first() == QLatin1String("help") || args.first() == QLatin1String("--help"))) {
-        out << kUsage << FeeTableImport::columnsHelp() << '\n';
+        out << kUsage << kClinic << FeeTableImport::columnsHelp() << '\n';
         return 0;
     }
     Options o;
     if (!parse(args, &o, err)) {
-        err << kUsage << FeeTableImport::columnsHelp() << '\n';
+        err << kUsage << kClinic << FeeTableImport::columnsHelp() << '\n';
         return 2;
     }
     QFile file(o.file);

@@ -102,7 +102,8 @@ QString FeeTableImport::columnsHelp()
         "  plans        ids of the health-plan plans (Convenio_Plano.ID_Convenio_Plano) it is offered to, separated by commas\n"
         "A field may be quoted (\"...\", a doubled quote inside stands for one). A first line whose first field\n"
         "is \"codigo\" or \"code\" is a header; blank lines and lines beginning with # are skipped. The file is\n"
-        "UTF-8 or Windows-1252. Example:\n"
+        "UTF-8 or Windows-1252. A code already in the fee table keeps its row and takes the file's description;\n"
+        "links already there stay, and nothing is removed. Example:\n"
         "  40601110;\"Biópsia; exame anatomopatológico\";10,11;3,4")
         .arg(CodeMaxLength)
         .arg(DescriptionMaxLength);
