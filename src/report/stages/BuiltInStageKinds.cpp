@@ -1,3 +1,4 @@
+#include "report/procedures/frmExameTipoProcedimento.h"
 #include "report/stages/StageKinds.h"
 #include "report/text/frmTexto.h"
 
@@ -10,6 +11,7 @@ void StageKinds::registerBuiltIn()
 {
     const std::pair<int, Maker> kinds[] = {
         {1, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmTexto(context, parent); }},
+        {8, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmExameTipoProcedimento(context, parent); }},
     };
     for (const auto &[kind, maker] : kinds)
         if (!has(kind))
