@@ -44,6 +44,16 @@ WorkspaceAction alterAfterSigning()
     return a;
 }
 
+// The priced procedures of a signed exam (an unsigned one reaches them
+// through the value button).
+WorkspaceAction examProcedures()
+{
+    WorkspaceAction a = placed("btnProcedimentos", QStringLiteral("Procedimentos do exame"), Place::ExamButtons);
+    a.enabled = [](const frmPrincipal &w) { return w.currentExam() && w.currentExam()->isSigned(); };
+    a.run = [](frmPrincipal &w) { w.frmOperadoraProcedimentoExibir(); };
+    return a;
+}
+
 // The patient's previous exams; it tells why it cannot run, so it is always offered.
 WorkspaceAction previousExams()
 {
@@ -109,7 +119,7 @@ void registerBuiltIn()
         placed("btnEnviar", QStringLiteral("Enviar consulta via Internet"), Place::TopBar),
         placed("cmdLaudo_Imprimir", QString(), Place::TopBar),
         placed("btnEtiquetaImprimir", QStringLiteral("Imprimir etiquetas"), Place::TopBar),
-        placed("btnProcedimentos", QStringLiteral("Procedimentos do exame"), Place::ExamButtons),
+        examProcedures(),
         alterAfterSigning(),
         placed("btnEtiqueta", QStringLiteral("Etiquetas"), Place::ExamButtons),
         previousExams(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/ExamValuePanel.h"
+
 #include "app/exam/CurrentExam.h"
 #include "app/startup/ScreenLayout.h"
 #include "workspace/ExamOrigin.h"
@@ -38,6 +40,7 @@ struct WorkspaceAction;
 //   frmPrincipal_List.cpp         the exam list and opening an exam
 //   frmPrincipal_Edit.cpp         the panel, new exams, saving and removing
 //   frmPrincipal_Publication.cpp  the publication panel
+//   frmPrincipal_Procedures.cpp   the exam's priced procedures window
 class frmPrincipal : public QWidget
 {
     Q_OBJECT
@@ -104,6 +107,11 @@ public:
     int singleExamType() const { return m_singleType; }
 
     FieldPanel *panel() const { return ctlPreferidos1; }
+    // The value calculation's view of the exam panel and rsExame.
+    ExamValuePanel::Target examValueTarget();
+    // Opens the current exam's procedures window (frmOperadoraProcedimentoExibir):
+    // the new exam being added, or the stored one.
+    void frmOperadoraProcedimentoExibir();
     // The report tab, the image strip and the capture tab of the current exam.
     ExamMediaArea *mediaArea() const { return m_media; }
     // The button of a registered action; nullptr when none is placed.

@@ -13,6 +13,7 @@
 #include "components/datalibrary/DataEnvironment.h"
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldPanel.h"
+#include "patients/billing/ExamPriceItem.h"
 #include "patients/frmPaciente.h"
 #include "patients/PatientRecord.h"
 #include "patients/PatientSearch.h"
@@ -100,6 +101,15 @@ bool frmPrincipal::FieldExameOK(const QString &field)
     return ok;
 }
 
+ExamValuePanel::Target frmPrincipal::examValueTarget()
+{
+    ExamValuePanel::Target target;
+    target.panel = ctlPreferidos1;
+    target.exam = rsExame();
+    target.valueChanged = [this](const QString &field, const QVariant &value) { onFieldValueChanged(field, value); };
+    return target;
+}
+
 void frmPrincipal::setExamValue(const QString &field, const QVariant &value)
 {
     if (ctlPreferidos1->fieldIndex(field) >= 0)
@@ -118,8 +128,16 @@ void frmPrincipal::onCancelarClicked()
     m_examBeforeNew.clear();
     m_newExamOrigin = {};
     Recordset *exam = rsExame();
-    if (exam->editMode() != Recordset::EditMode::None)
+    if (exam->editMode() != Recordset::EditMode::None) {
+        // Procedures priced for a new exam that is now given up go with it.
+        const QString number = ctlPreferidos1->value(QStringLiteral("Número_Exame")).toString().trimmed();
+        ExamPriceItem items(DataEnvironment::instance().sharedConnectionName());
+        if (!number.isEmpty() && !items.discardUnsavedEntries(number, Session::current().currentUserId))
+            Messages::error(QStringLiteral("Ao remover ao remover os procedimentos associados ao Exame '") + number
+                                + QStringLiteral("', ocorreu o seguinte erro:"),
+                            items.lastErrorNumber(), items.lastErrorText());
         exam->cancelUpdate();
+    }
     if (remembered.isEmpty() && exam->recordCount() == 0) {
         Botões_Enabled(true);
     } else {
@@ -278,8 +296,10 @@ void frmPrincipal::onFieldButton(const QString &name, const QString &registry)
         choosePatient();
         return;
     }
-    if (field == QLatin1String("VALOR_EXAME"))
-        return;   // the value calculation has its own window
+    if (field == QLatin1String("VALOR_EXAME")) {
+        ExamValuePanel::buttonClicked(examValueTarget(), [this] { frmOperadoraProcedimentoExibir(); });
+        return;
+    }
     static const QHash<QString, QString> items{
         {QStringLiteral("PACIENTE_MÉDICO"), QStringLiteral("CadastrarMedicoRequisitante")},
         {QStringLiteral("PATOLOGISTA_RESPONSÁVEL"), QStringLiteral("CadastrarResponsavel")},
@@ -599,6 +619,20 @@ void frmPrincipal::saveExam()
     if (refusal.refused()) {
         showRefusal(refusal.text, refusal.title, refusal.field);
         return;
+    }
+
+    // A new exam billed to someone gets its value now, as the financial
+    // system will read it.
+    const QVariant billedTo = panel.contains(QStringLiteral("ID_FATURARPOR")) ? panel.value(QStringLiteral("ID_FATURARPOR")).value
+                                                                             : exam->value(QStringLiteral("ID_FaturarPor"));
+    if (adding && billedTo.toInt() != 1
+        && ExamValue::financialActive(DataEnvironment::instance().sharedConnectionName())) {
+        const ExamValue::Kind kind = ExamValue::calculationKind(DataEnvironment::instance().sharedConnectionName());
+        if (!ExamValuePanel::recalculate(examValueTarget(), kind == ExamValue::Kind::ByCategory ? kind : ExamValue::Kind::ByProcedures,
+                                         false))
+            return;
+        if (panel.contains(QStringLiteral("VALOR_EXAME")))
+            panel[QStringLiteral("VALOR_EXAME")].value = ctlPreferidos1->value(QStringLiteral("Valor_Exame"));
     }
 
     const NewExam::Values values = NewExam::rowValues(db, panel, adding, languageIndex);

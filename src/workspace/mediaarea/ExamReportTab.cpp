@@ -15,6 +15,7 @@
 #include "printing/PrintPreview.h"
 #include "printing/signing/ExamStatus.h"
 #include "printing/signing/PasswordDialog.h"
+#include "workspace/ExamValue.h"
 #include "workspace/mediaarea/ExamStageGrid.h"
 
 #include <QAbstractButton>
@@ -122,6 +123,10 @@ void ExamReportTab::setDelivery(ReportDelivery *delivery)
     hooks.permission = [this](const QString &item) { return permission(item); };
     // A report whose arrangement could not be stored is not signed.
     hooks.savePages = [this] { return !m_pages || m_pages->savePages(); };
+    // A clinic that recalculates at signing bills what the exam is worth now.
+    hooks.examValue = [this](const QString &number) {
+        return ExamValue::forSigning(number, permission(QStringLiteral("AlterarCadastroAposAssinado")), m_setup.db.connectionName());
+    };
     m_signing = std::make_unique<ExamSigning>(m_setup.db, m_setup.signing, delivery, m_printing.get(), m_exam, std::move(hooks));
 }
 
