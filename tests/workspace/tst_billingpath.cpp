@@ -1,6 +1,8 @@
 #include "app/demo/DemoClinic.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
+#include "components/datalibrary/DataEnvironment.h"
+#include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldPanel.h"
 #include "components/fieldpanel/Money.h"
 #include "media/view/ReportView.h"
@@ -123,6 +125,8 @@ private Q_SLOTS:
     void cancelledNewExam();
     void valueByCategory_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void valueByCategory();
+    void newBilledExam_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void newBilledExam();
 
 private:
     frmPrincipal *logIn(StartupFixture &fixture);
@@ -148,6 +152,8 @@ QString tst_BillingPath::startEndoscopyExam(frmPrincipal *main, const QSqlDataba
                                     QStringLiteral("SELECT ID_Paciente, Nome_Completo FROM Paciente WHERE ID_Paciente = ?"), {patient});
                                 QTest::mouseClick(child<QPushButton>(patients, "cmdOK"), Qt::LeftButton);
                             });
+    // The offscreen platform gives the activation back to no one.
+    QApplication::setActiveWindow(main->window());
     auto *type = qobject_cast<QComboBox *>(main->panel()->editor(QStringLiteral("Tipo_Exame")));
     if (!type)
         return {};
@@ -347,6 +353,52 @@ void tst_BillingPath::valueByCategory()
     QCOMPARE(Money::fromValue(scalar(fixture.sharedDb(), QStringLiteral("SELECT Valor_Exame FROM Exame WHERE Número_Exame = ?"), {number}))
                  ->units(),
              qint64(1200000));
+}
+
+// A new exam billed to someone gets its value when it is saved, as the
+// financial system will read it; what the value needs is asked for first.
+void tst_BillingPath::newBilledExam()
+{
+    QFETCH(QString, engine);
+    StartupFixture fixture(engine);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+    DemoClinic::Folders folders;
+    QVERIFY2(fixture.seedDemoClinic(&folders), qPrintable(fixture.error()));
+    QVERIFY(fixture.exec(QStringLiteral("UPDATE IntegracaoInstalacao SET Financeiro_Ativo = 1, Financeiro_Tipo_Calculo = 1")));
+    const QSqlDatabase db = fixture.sharedDb();
+    ScriptedMessageService messages;
+    frmPrincipal *main = logIn(fixture);
+    QVERIFY2(main, qPrintable(shown(messages)));
+    const QString number = startEndoscopyExam(main, db);
+    QVERIFY(!number.isEmpty());
+    FieldPanel *panel = main->panel();
+    Recordset *exam = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
+    QVERIFY(exam);
+    exam->setValue(QStringLiteral("ID_FaturarPor"), 2);
+    auto *salvar = child<QPushButton>(main, "Novo");
+
+    QTest::mouseClick(salvar, Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Valor do exame não calculado. Para se calcular o valor do exame é obrigatório "
+                                                          "especificar o campo 'Categoria'.")});
+    QVERIFY(main->isEditing());
+    QCOMPARE(QApplication::focusWidget(), panel->editor(QStringLiteral("Categoria")));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Número_Exame = ?"), {number}).toInt(), 0);
+
+    messages.clear();
+    auto *category = qobject_cast<QComboBox *>(panel->editor(QStringLiteral("Categoria")));
+    QVERIFY(category);
+    const int convenios = category->findText(QStringLiteral("Convênios"));
+    QVERIFY(convenios >= 0);
+    category->setCurrentIndex(convenios);
+    Q_EMIT category->activated(convenios);
+    panel->setValue(QStringLiteral("qtd_exames"), 1);
+    QTest::mouseClick(salvar, Qt::LeftButton);
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(shown(messages)));
+    QVERIFY(!main->isEditing());
+    // The category's 120 CH at 0,50, one exam.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT QTD_CH FROM Exame WHERE Número_Exame = ?"), {number}).toInt(), 120);
+    QCOMPARE(Money::fromValue(scalar(db, QStringLiteral("SELECT Valor_Exame FROM Exame WHERE Número_Exame = ?"), {number}))->text(),
+             QStringLiteral("60,00"));
 }
 
 QTEST_MAIN(tst_BillingPath)
