@@ -7,6 +7,7 @@
 #include "app/StringTable.h"
 #include "patients/IntegrationConfig.h"
 #include "workspace/ExamPatientRefresh.h"
+#include "workspace/examedit/frmExameAlterar.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/WorkspaceActions.h"
 
@@ -39,7 +40,7 @@ WorkspaceAction alterAfterSigning()
             Messages::warn(QStringLiteral("Usuário não tem permissão de alterar o exames assinados."));
             return;
         }
-        // The editing window for signed exams arrives with exam data editing.
+        frmExameAlterar::showModal(w);
     };
     return a;
 }

@@ -246,12 +246,11 @@ bool Mandatory::isMandatory(const QString &field) const
     return false;
 }
 
-Mandatory mandatoryFields(const QSqlDatabase &db, int typeCode, QSqlError *error)
+namespace {
+
+Mandatory readMandatory(QSqlQuery &q, QSqlError *error)
 {
     Mandatory mandatory;
-    QSqlQuery q = prepared(db, QStringLiteral("SELECT * FROM Padrão_Campos_Obrigatórios WHERE ID_Tipo_Exame = ? "
-                                              "ORDER BY ID_CAmpos_Obrigatórios"),
-                           {typeCode});
     if (!q.exec()) {
         if (error)
             *error = q.lastError();
@@ -272,6 +271,33 @@ Mandatory mandatoryFields(const QSqlDatabase &db, int typeCode, QSqlError *error
             mandatory.fields << name;
     }
     return mandatory;
+}
+
+} // namespace
+
+Mandatory mandatoryFields(const QSqlDatabase &db, int typeCode, QSqlError *error)
+{
+    QSqlQuery q = prepared(db, QStringLiteral("SELECT * FROM Padrão_Campos_Obrigatórios WHERE ID_Tipo_Exame = ? "
+                                              "ORDER BY ID_CAmpos_Obrigatórios"),
+                           {typeCode});
+    return readMandatory(q, error);
+}
+
+Mandatory mandatoryFields(const QSqlDatabase &db, int typeCode, const QString &extraType, QSqlError *error)
+{
+    if (typeCode != 4)
+        return mandatoryFields(db, typeCode, error);
+    // Every extra type has a row of its own under type 4.
+    const QString extra = extraType.trimmed();
+    QSqlQuery q = extra.isEmpty()
+        ? prepared(db, QStringLiteral("SELECT * FROM Padrão_Campos_Obrigatórios WHERE ID_Tipo_Exame = 4 "
+                                      "AND (ID_Tipo_Exame_Extra IS NULL OR ID_Tipo_Exame_Extra = '') "
+                                      "ORDER BY ID_CAmpos_Obrigatórios"),
+                   {})
+        : prepared(db, QStringLiteral("SELECT * FROM Padrão_Campos_Obrigatórios WHERE ID_Tipo_Exame = 4 "
+                                      "AND ID_Tipo_Exame_Extra = ? ORDER BY ID_CAmpos_Obrigatórios"),
+                   {extra});
+    return readMandatory(q, error);
 }
 
 Refusal checkSave(const Panel &panel, bool numberConfirmed, const Mandatory &mandatory, int languageIndex, const QDate &today)

@@ -102,6 +102,9 @@ struct Mandatory
     bool isMandatory(const QString &field) const;
 };
 Mandatory mandatoryFields(const QSqlDatabase &db, int typeCode, QSqlError *error = nullptr);
+// The same for an exam whose extra type is known: type 4 keeps one row per
+// extra type (ID_Tipo_Exame_Extra); the other types ignore it.
+Mandatory mandatoryFields(const QSqlDatabase &db, int typeCode, const QString &extraType, QSqlError *error = nullptr);
 
 // The checks of "Salvar" in order; the first refusal. `numberConfirmed` is
 // whether Número_Exame is locked (the number was confirmed).

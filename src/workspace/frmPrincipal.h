@@ -91,6 +91,9 @@ public:
     // Fills the exam list from the saved criteria "Critério". Without
     // `keepSelection` the first row is opened (or the empty exam shown).
     void Exames_com_Critérios(bool keepSelection);
+    // Another window wrote the exam `number`: the list and the exam are read
+    // again and it is opened as if clicked.
+    void Exame_Atual_Atualizar(const QString &number);
 
     // frmEtapasAbrir: the stage window in the main window's place, on the
     // current exam's stage `stageId` (0 for the first). False when it did not open.

@@ -696,3 +696,12 @@ void frmPrincipal::saveExam()
             m_announcer->announceNewExam(number);
     }
 }
+
+void frmPrincipal::Exame_Atual_Atualizar(const QString &number)
+{
+    requeryList();
+    if (selectNumber(number))
+        DBList_Exame_Click(true);
+    else if (m_exam->number() == number)
+        m_exam->reload();
+}

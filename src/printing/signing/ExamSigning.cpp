@@ -15,6 +15,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace {
 
 void showSqlError(const QString &context, const QSqlError &error)
@@ -135,7 +137,12 @@ bool ExamSigning::Exame_Assinar(const QString &examNumber)
     const bool isSigned = q.value(0).toInt() == 1;
     const QVariant signer = q.value(1);
     q.finish();
-    return isSigned ? withdraw(examNumber, signer) : sign(examNumber);
+    if (!isSigned)
+        return sign(examNumber);
+    if (withdraw(examNumber, signer))
+        return true;
+    m_checkedValue.reset();
+    return false;
 }
 
 bool ExamSigning::setSigned(const QString &examNumber, bool isSigned, bool stamp)
@@ -167,12 +174,8 @@ void ExamSigning::reportDeliveryFailure(const QString &context)
 bool ExamSigning::withdraw(const QString &examNumber, const QVariant &signerValue)
 {
     const int signerId = signerValue.isNull() ? 0 : signerValue.toInt();
-    const StoredSignatureSettings settings = StoredSignatureSettings::load(m_db, signerId);
-    const bool allowed = m_context.userId == signerId || (settings.found && settings.allowWithdrawal && m_context.master);
-    if (!allowed) {
-        Messages::show(st(Str::UserQuoteStart) + m_context.userLogin + st(Str::MayNotWithdrawSignatureEnd), st(Str::Attention));
+    if (!mayWithdraw(signerId))
         return false;
-    }
     if (!setSigned(examNumber, false, false))
         return false;
     // What follows does not change the outcome, but every failure is shown.
@@ -186,6 +189,49 @@ bool ExamSigning::withdraw(const QString &examNumber, const QVariant &signerValu
     }
     deletePagePdfs(examNumber);
     examChanged(examNumber);
+    return true;
+}
+
+bool ExamSigning::mayWithdraw(int signerId)
+{
+    const StoredSignatureSettings settings = StoredSignatureSettings::load(m_db, signerId);
+    const bool allowed = m_context.userId == signerId || (settings.found && settings.allowWithdrawal && m_context.master);
+    if (!allowed)
+        Messages::show(st(Str::UserQuoteStart) + m_context.userLogin + st(Str::MayNotWithdrawSignatureEnd), st(Str::Attention));
+    return allowed;
+}
+
+bool ExamSigning::mayWithdrawAndSign(const QString &examNumber)
+{
+    m_checkedValue.reset();
+    if (m_hooks.permission(QStringLiteral("AssinarLaudo")) == 0) {
+        Messages::show(QStringLiteral("Usuário não tem permissão para assinar o laudo."), Messages::attentionTitle());
+        return false;
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT Assinatura, ID_Usuário_Assinatura FROM Exame WHERE Número_Exame = ?"));
+    q.addBindValue(examNumber);
+    if (!q.exec()) {
+        showSqlError(Messages::failedWhile(QStringLiteral("assinar o laudo")), q.lastError());
+        return false;
+    }
+    if (!q.next())
+        return false;
+    const bool isSigned = q.value(0).toInt() == 1;
+    const int signerId = q.value(1).isNull() ? 0 : q.value(1).toInt();
+    q.finish();
+    if (isSigned && !mayWithdraw(signerId))
+        return false;
+    if (!ImagemdaAssinaturaOK(m_context.userId))
+        return false;
+    bool recalculate = false;
+    clinicFlag(QStringLiteral("SELECT RecalcularAoAssinar FROM Padrao_RecalcularExame WHERE Id_Clinica = ?"), &recalculate);
+    if (recalculate && m_hooks.examValue) {
+        const std::optional<Money> value = m_hooks.examValue(examNumber);
+        if (!value)
+            return false;
+        m_checkedValue = std::make_pair(examNumber, *value);
+    }
     return true;
 }
 
@@ -239,6 +285,8 @@ bool ExamSigning::clinicFlag(const QString &sql, bool *value)
 
 bool ExamSigning::sign(const QString &examNumber)
 {
+    // A value the re-sign check just computed is not asked for again.
+    const std::optional<std::pair<QString, Money>> checked = std::exchange(m_checkedValue, std::nullopt);
     auto fail = [this] {
         m_pdfAlreadyMade = false;
         return false;
@@ -251,7 +299,8 @@ bool ExamSigning::sign(const QString &examNumber)
     bool recalculate = false;
     clinicFlag(QStringLiteral("SELECT RecalcularAoAssinar FROM Padrao_RecalcularExame WHERE Id_Clinica = ?"), &recalculate);
     if (recalculate && m_hooks.examValue) {
-        const std::optional<Money> value = m_hooks.examValue(examNumber);
+        const std::optional<Money> value = checked && checked->first == examNumber ? std::optional<Money>(checked->second)
+                                                                                   : m_hooks.examValue(examNumber);
         if (!value)
             return fail();
         QSqlQuery q(m_db);

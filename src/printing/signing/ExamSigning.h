@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class CurrentExam;
 class ExamPrinting;
@@ -67,6 +68,12 @@ public:
     bool Exame_Assinar(const QString &examNumber);
     // The user is a physician whose signature picture, if any, is in place.
     bool ImagemdaAssinaturaOK(int userId);
+    // Whether the session's user may withdraw the signature of the signed
+    // exam and sign it again: the signing permission, the right to withdraw
+    // that signer's signature, the signature picture and, when the clinic
+    // recalculates at signing, the exam's value. Each refusal is shown. The
+    // value computed here is the one the next signing of that exam stores.
+    bool mayWithdrawAndSign(const QString &examNumber);
 
     // The publication of the signed exam already rendered its PDF.
     void setPdfAlreadyMade(bool made) { m_pdfAlreadyMade = made; }
@@ -82,6 +89,7 @@ private:
     bool sign(const QString &examNumber);
     bool setSigned(const QString &examNumber, bool isSigned, bool stamp);
     bool clinicFlag(const QString &sql, bool *value);
+    bool mayWithdraw(int signerId);
     void reportDeliveryFailure(const QString &context);
 
     QSqlDatabase m_db;
@@ -93,6 +101,8 @@ private:
     QPointer<CurrentExam> m_exam;
     Hooks m_hooks;
     bool m_pdfAlreadyMade = false;
+    // The value a re-sign check computed, for that exam's next signing.
+    std::optional<std::pair<QString, Money>> m_checkedValue;
 };
 
 // Signs the PDF of a signed exam with its signer's certificate, after the

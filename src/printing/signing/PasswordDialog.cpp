@@ -1,20 +1,19 @@
 #include "printing/signing/PasswordDialog.h"
 
+#include "app/frmInputBox.h"
 #include "app/MessageService.h"
-
-#include <QInputDialog>
-#include <QLineEdit>
 
 namespace CertificatePassword {
 
 PdfDigitalSignature::PasswordPrompt passwordDialog(QWidget *parent)
 {
     return [parent](const QString &text) -> std::optional<QString> {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(parent, Messages::attentionTitle(), text, QLineEdit::Password, QString(), &ok);
-        if (!ok)
+        frmInputBox window(parent);
+        window.Iniciar(Messages::attentionTitle(), text, true);
+        window.exec();
+        if (!window.OK())
             return std::nullopt;
-        return typed;
+        return window.TextoRetorno();
     };
 }
 

@@ -53,6 +53,8 @@ public:
     ReportView *view() const { return m_view; }
     QToolButton *pdfButton() const { return m_pdfButton; }
     ExamPrinting &printing() { return *m_printing; }
+    // The signing of the tab's exam, with the delivery and hooks it was given.
+    ExamSigning &signing() { return *m_signing; }
 
     // The canvas whose pages signing and printing save first.
     void setPageCanvas(ExamPageCanvas *pages);
