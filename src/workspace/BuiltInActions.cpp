@@ -40,7 +40,11 @@ WorkspaceAction alterAfterSigning()
             Messages::warn(QStringLiteral("Usuário não tem permissão de alterar o exames assinados."));
             return;
         }
-        frmExameAlterar::showModal(w);
+        frmExameAlterar::showModal(w, [&w](frmExameAlterar &edit) {
+            edit.setValueButton([&w, &edit] {
+                ExamValuePanel::buttonClicked(edit.valueTarget(), [&w] { w.frmOperadoraProcedimentoExibir(); });
+            });
+        });
     };
     return a;
 }

@@ -11,6 +11,7 @@
 #include "patients/frmPaciente.h"
 #include "report/stages/frmEtapas.h"
 #include "report/stages/StageWindow.h"
+#include "workspace/examedit/frmExameAlterar.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 #include "workspace/mediaarea/ExamReportTab.h"
@@ -22,6 +23,7 @@
 #include <QAbstractButton>
 #include <QToolButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +263,51 @@ void tst_BillingPath::endoscopyByProcedures()
                                                      QTest::mouseClick(child<QPushButton>(w, "cmdVoltar"), Qt::LeftButton);
                                                  }));
     QCOMPARE(signedTotal, QStringLiteral("662,00"));
+
+    // After signing: the category changed in the signed exam's window, its
+    // CH quantity taken from the category, the value button showing the
+    // procedures again, saved and signed anew.
+    bool proceduresShown = false;
+    QString editState;
+    QTimer procedureAnswerer;
+    procedureAnswerer.setInterval(5);
+    connect(&procedureAnswerer, &QTimer::timeout, this, [&] {
+        if (auto *w = qobject_cast<frmOperadoraProcedimento *>(QApplication::activeModalWidget())) {
+            proceduresShown = true;
+            QTest::mouseClick(child<QPushButton>(w, "cmdVoltar"), Qt::LeftButton);
+        }
+    });
+    QVERIFY(whileModal<frmExameAlterar>(
+        [&] { QTest::mouseClick(main->actionButton(QStringLiteral("btnAlterarAposAssinado")), Qt::LeftButton); },
+        [&](frmExameAlterar *edit) {
+            auto *category = qobject_cast<QComboBox *>(edit->panel()->editor(QStringLiteral("Categoria")));
+            if (!category)
+                return;
+            const int particular = category->findText(QStringLiteral("Particular"));
+            category->setCurrentIndex(particular);
+            Q_EMIT category->activated(particular);
+            procedureAnswerer.start();
+            QTest::mouseClick(edit->panel()->fieldButton(QStringLiteral("Valor_Exame")), Qt::LeftButton);
+            procedureAnswerer.stop();
+            editState = edit->panel()->value(QStringLiteral("qtd_ch")).toString() + QLatin1Char('/')
+                        + Money::fromValue(edit->panel()->value(QStringLiteral("Valor_Exame")))->text();
+            child<QCheckBox>(edit, "chkExameReassinar")->setChecked(true);
+            QTest::mouseClick(child<QPushButton>(edit, "cmdSalvar"), Qt::LeftButton);
+        }));
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(shown(messages)));
+    QVERIFY(proceduresShown);
+    QCOMPARE(editState, QStringLiteral("150/662,00"));
+    auto exam = [&](const char *column) {
+        return scalar(db, QStringLiteral("SELECT ") + QString::fromUtf8(column) + QStringLiteral(" FROM Exame WHERE Número_Exame = ?"), {number});
+    };
+    QCOMPARE(exam("Categoria").toString(), QStringLiteral("PART"));
+    QCOMPARE(exam("QTD_CH").toInt(), 150);
+    QCOMPARE(Money::fromValue(exam("Valor_Exame"))->units(), qint64(6620000));
+    QCOMPARE(exam("Assinatura").toInt(), 1);
+    QCOMPARE(exam("ID_Usuário_Assinatura").toInt(), userId);
+    QCOMPARE(exam("Data_Assinatura").toDate(), QDate::currentDate());
+    QVERIFY(main->currentExam()->isSigned());
+    QCOMPARE(main->currentExamNumber(), number);
 }
 
 // A new exam given up: the procedures priced for its number go with it; the

@@ -201,6 +201,15 @@ void frmExameAlterar::showOverlay(bool shown)
 
 // --- The panel -------------------------------------------------------------------
 
+ExamValuePanel::Target frmExameAlterar::valueTarget()
+{
+    ExamValuePanel::Target target;
+    target.panel = ctlPreferidos1;
+    target.exam = rsExame();
+    target.valueChanged = [this](const QString &field, const QVariant &value) { onFieldValueChanged(field, value); };
+    return target;
+}
+
 void frmExameAlterar::onFieldValueChanged(const QString &name, const QVariant &)
 {
     if (!hasRow()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/ExamValuePanel.h"
 #include "workspace/NewExam.h"
 
 #include <QDialog>
@@ -35,6 +36,8 @@ public:
     void setRegistryOpener(std::function<bool(const QString &field)> opener) { m_registryOpener = std::move(opener); }
 
     FieldPanel *panel() const { return ctlPreferidos1; }
+    // The value calculation's view of this window's panel over rsExame.
+    ExamValuePanel::Target valueTarget();
     bool isEdited() const;
 
 public Q_SLOTS:
