@@ -27,7 +27,7 @@ WorkspaceAction placed(const char *name, const QString &toolTip, Place place)
 // Changing a signed exam's data: offered on signed exams only.
 WorkspaceAction alterAfterSigning()
 {
-    WorkspaceAction a = placed("btnAlterarAposAssinado", QStringLiteral("Alterar dados do exame assinado"), Place::ExamButtons);
+    WorkspaceAction a = placed("btnAlterarAposAssinado", QStringLiteral("Alterar dados do exame após assinado"), Place::ExamButtons);
     a.enabled = [](const frmPrincipal &w) { return w.currentExam() && w.currentExam()->isSigned(); };
     a.run = [](frmPrincipal &w) {
         if (!w.hasExam())
