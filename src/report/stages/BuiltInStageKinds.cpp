@@ -1,4 +1,8 @@
 #include "report/stages/StageKinds.h"
+#include "report/forms/frmCompilacaoLaudo.h"
+#include "report/forms/frmEco.h"
+#include "report/forms/frmFormulario.h"
+#include "report/forms/frmMedicos.h"
 #include "report/text/frmTexto.h"
 
 #include <utility>
@@ -10,6 +14,11 @@ void StageKinds::registerBuiltIn()
 {
     const std::pair<int, Maker> kinds[] = {
         {1, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmTexto(context, parent); }},
+        {3, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
+        {7, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
+        {9, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCompilacaoLaudo(context, parent); }},
+        {10, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmMedicos(context, parent); }},
+        {11, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmEco(context, parent); }},
     };
     for (const auto &[kind, maker] : kinds)
         if (!has(kind))
