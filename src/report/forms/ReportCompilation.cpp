@@ -110,7 +110,11 @@ bool ReportCompilation::history(const QString &number, int patientId, const QDat
             // A stage hidden from the profile stays hidden in the history too.
             if (Permissions::ProfileStageAccess(stages.value(s, 0).toInt()) == Permissions::None)
                 continue;
-            exam.stages << HistoryStage{stages.value(s, 1).toString().trimmed(), stages.value(s, 2).toString()};
+            // A stage never written adds only its title: left out, as in the report itself.
+            const QString text = stages.value(s, 2).toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            exam.stages << HistoryStage{stages.value(s, 1).toString().trimmed(), text};
         }
         *exams << exam;
     }

@@ -8,7 +8,8 @@
 class QComboBox;
 class QLineEdit;
 
-// The form window (frmFormulário; moc takes ASCII class names only) of stage kinds 3 and 7: the exam's weight, height (in
+// The form window frmFormulário (spelt without the accent: moc takes ASCII
+// class names only) of stage kinds 3 and 7: the exam's weight, height (in
 // metres) and body-mass index, and the three responsible lists, each written
 // to the exam's Exame_Responsável row as soon as a physician is chosen.
 class frmFormulario : public FormStageWindow
