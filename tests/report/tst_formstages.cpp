@@ -35,6 +35,8 @@ private Q_SLOTS:
     void form();
     void formSaveFailureKeepsMarks_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void formSaveFailureKeepsMarks();
+    void formWritesRefused_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void formWritesRefused();
     void formWritesItsOwnExam_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void formWritesItsOwnExam();
     void trainees_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
@@ -73,6 +75,24 @@ int addPhysician(ReportFixture &fx, const QString &name, const QString &crm, int
     const int user = fx.lastId(QStringLiteral("Usuário"), QStringLiteral("ID_Usuário"));
     fx.exec(QStringLiteral("INSERT INTO Usuario_Perfil (ID_Usuario, ID_Perfil) VALUES (?, ?)"), {user, fx.profileId});
     return id;
+}
+
+// Every update of `table` fails in the engine, as a lost lock or a revoked
+// right would make it fail.
+bool refuseUpdates(ReportFixture &fx, const QString &table)
+{
+    if (fx.isPostgres())
+        return fx.exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_update() RETURNS trigger AS $$ BEGIN "
+                                      "RAISE EXCEPTION 'gravação recusada'; END $$ LANGUAGE plpgsql"))
+               && fx.exec(QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_update()")
+                              .arg(table));
+    return fx.exec(QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'gravação recusada'); END")
+                       .arg(table));
+}
+
+bool allowUpdates(ReportFixture &fx, const QString &table)
+{
+    return fx.exec(fx.isPostgres() ? QStringLiteral("DROP TRIGGER refused ON %1").arg(table) : QStringLiteral("DROP TRIGGER refused"));
 }
 
 QStringList entries(const QComboBox *list)
@@ -256,6 +276,53 @@ void tst_FormStages::formSaveFailureKeepsMarks()
     QVERIFY(stages.Sair());
     QCOMPARE(examValue(fx, QStringLiteral("24000001AP"), QStringLiteral("Peso")).toDouble(), 81.0);
     QCOMPARE(examValue(fx, QStringLiteral("24000001AP"), QStringLiteral("Massa_Corpórea")).toDouble(), 25.0);
+}
+
+void tst_FormStages::formWritesRefused()
+{
+    QFETCH(QString, engine);
+    VL_REPORT_FIXTURE(fx, engine);
+    ScriptedMessageService messages;
+    const int carla = addPhysician(fx, QStringLiteral("Dra. Carla Mendes"), QStringLiteral("CRM-SP 1"));
+    fx.addStageGroup({{QStringLiteral("Dados"), 3}});
+    fx.addExam(QStringLiteral("24000001AP"));
+    frmEtapas stages;
+    QVERIFY(stages.Iniciar(QStringLiteral("24000001AP")));
+    stages.show();
+    frmFormulario *form = windowOf<frmFormulario>(stages);
+
+    // A refused choice: the error box, and the list shows what is stored.
+    QVERIFY(refuseUpdates(fx, QStringLiteral("Exame_Responsável")));
+    QComboBox *signer = form->responsibleList(frmFormulario::Signer);
+    signer->setCurrentIndex(1);
+    form->choose(frmFormulario::Signer, 1);
+    QCOMPARE(messages.shown().size(), 1);
+    QVERIFY2(messages.lastText().startsWith(QStringLiteral("Ao executar a instrução SQL 'Update Exame_Responsável', ocorreu o "
+                                                           "seguinte erro:\n\n")),
+             qPrintable(messages.lastText()));
+    QVERIFY(messages.lastText().contains(QStringLiteral("gravação recusada")));
+    QCOMPARE(signer->currentIndex(), 0);
+    QVERIFY(fx.scalar(QStringLiteral("SELECT ID_Responsável FROM Exame_Responsável")).isNull());
+    QVERIFY(allowUpdates(fx, QStringLiteral("Exame_Responsável")));
+    form->choose(frmFormulario::Signer, 1);
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT ID_Responsável FROM Exame_Responsável")).toInt(), carla);
+    messages.clear();
+
+    // A refused exam write: the box, the window stays with its marks.
+    typeInto(form->dataBox(0), QStringLiteral("72,4"));
+    QVERIFY(refuseUpdates(fx, QStringLiteral("Exame")));
+    QVERIFY(!stages.Sair());
+    QCOMPARE(messages.shown().size(), 1);
+    QVERIFY(messages.lastText().startsWith(QStringLiteral("Ao salvar os dados do exame, ocorreu o seguinte erro:\n\n")));
+    QCOMPARE(windowOf<frmFormulario>(stages), form);
+    QVERIFY(form->dataChanged());
+    QCOMPARE(form->dataBox(0)->text(), QStringLiteral("72,4"));
+    QVERIFY(examValue(fx, QStringLiteral("24000001AP"), QStringLiteral("Peso")).isNull());
+    QVERIFY(allowUpdates(fx, QStringLiteral("Exame")));
+    QVERIFY(stages.Sair());
+    QCOMPARE(examValue(fx, QStringLiteral("24000001AP"), QStringLiteral("Peso")).toDouble(), 72.4);
+    QCOMPARE(examValue(fx, QStringLiteral("24000001AP"), QStringLiteral("Patologista_Responsável")).toString(),
+             QStringLiteral("Dra. Carla Mendes"));
 }
 
 void tst_FormStages::formWritesItsOwnExam()
