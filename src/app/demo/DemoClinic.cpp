@@ -278,6 +278,7 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     w.patients(internetPasswords);
     for (qsizetype i = 0; i < planned.size(); ++i)
         w.exam(planned.at(i), int(i), stills.at(i));
+    w.echocardiography();
     if (w.rows.failed()) {
         setError(w.rows.errorNumber(), w.rows.errorText());
         return false;

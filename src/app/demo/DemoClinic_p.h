@@ -89,6 +89,9 @@ public:
     void billing();
     static int feeTableId();
     void patients(const QStringList &internetPasswords);
+    // The trainee physicians and their users, and what the echocardiography
+    // exams (written before) hold of them; carla's compilation choices.
+    void echocardiography();
 
     // The exam's row, stages, codes, responsible and pages; the images' rows
     // are named by `stills`.

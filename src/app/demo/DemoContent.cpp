@@ -35,7 +35,7 @@ const QStringList kBethesdaNegative{
 
 const QList<ExamType> &examTypes()
 {
-    static const QList<ExamType> list{
+    static const QList<ExamType> list = QList<ExamType>{
         {1, QStringLiteral("Anátomo Patológico"), QStringLiteral("AP"), QStringLiteral("Exame Anatomopatológico"),
          Stills::Histology,
          {{QStringLiteral("Anatomopatológico"), true,
@@ -148,7 +148,7 @@ const QList<ExamType> &examTypes()
             {QStringLiteral("Procedimentos realizados"), 8, {}, {}}}}},
          {QStringLiteral("Esôfago distal"), QStringLiteral("Antro gástrico"), QStringLiteral("Corpo gástrico em retrovisão"),
           QStringLiteral("Bulbo duodenal")}},
-    };
+    } + echocardiographyTypes();
     return list;
 }
 
@@ -176,7 +176,7 @@ const QList<Category> &categories()
 
 const QList<Patient> &patients()
 {
-    static const QList<Patient> list{
+    static const QList<Patient> list = QList<Patient>{
         {QStringLiteral("Maria"), QStringLiteral("Aparecida dos"), QStringLiteral("Santos"), QStringLiteral("F"),
          QDate(1968, 3, 14), QStringLiteral("Parda"), QStringLiteral("Do lar"), QStringLiteral("Joana Aparecida dos Santos"),
          QStringLiteral("23.456.789-1"), QStringLiteral("123456789"), QStringLiteral("Rua Vergueiro, 1200, apto 42"),
@@ -217,7 +217,7 @@ const QList<Patient> &patients()
          QStringLiteral("Jardim América"), QStringLiteral("São Paulo"), QStringLiteral("SP"), QStringLiteral("01431-000"),
          QStringLiteral("(11) 94321-0987"), QStringLiteral("pedro.almeida@exemplo.com.br"), QStringLiteral("000107"), 1, 0,
          QStringLiteral("0012 1122 3344 5566")},
-    };
+    } + echocardiographyPatients();
     return list;
 }
 
@@ -361,7 +361,7 @@ const QList<Exam> &exams()
         }
         return QStringList();
     };
-    static const QList<Exam> list{
+    static const QList<Exam> list = QList<Exam>{
         // Signed and printed weeks ago.
         {1, 40, 0, true, true, QStringLiteral("Pele"), QStringLiteral("HSC"), 0, 3, 4,
          {text(1, 0, 0), text(1, 1, 0),
@@ -388,7 +388,7 @@ const QList<Exam> &exams()
         {2, 0, 5, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 2, 0, {}, {}, 0, 0, 1, {}, 0, 0},
         {6, 0, 6, false, false, QString(), QStringLiteral("AMB"), 2, 3, 0, {text(6, 0, 0), text(6, 1, 0)}, {}, 0, 0, 0, {}, 0, 0},
         {1, 0, 0, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 0, 0, {}, {}, 1, 0, 0, {}, 0, 0},
-    };
+    } + echocardiographyExams(int(patients().size()) - 1);
     return list;
 }
 

@@ -160,6 +160,15 @@ const QStringList &viewOnlyItems();
 // The areas of the main window the profiles may enter.
 const QList<int> &profileAreas();
 
+// The echocardiography service (DemoContentEcho.cpp): its type, its patient
+// (the last of patients()), that patient's exams, and the trainee
+// physicians with their logins.
+QList<ExamType> echocardiographyTypes();
+QList<Patient> echocardiographyPatients();
+QList<Exam> echocardiographyExams(int patient);
+const QList<Pathologist> &trainees();
+QStringList traineeLogins();
+
 // Full name from the name parts, empty parts left out.
 QString fullName(const Patient &patient);
 // The CPF with its two check digits, written 000.000.000-00.

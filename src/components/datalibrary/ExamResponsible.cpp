@@ -46,3 +46,39 @@ bool ExamResponsible::remove(int userId)
     m_id = 0;
     return true;
 }
+
+bool ExamResponsible::loadOrAdd(const QString &number)
+{
+    if (load(number))
+        return true;
+    if (hasError())
+        return false;
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("INSERT INTO Exame_Responsável (Número_Exame) VALUES (?)"), {number}))
+        return failWith(runner);
+    if (load(number))
+        return true;
+    if (!hasError())
+        setError(-1, QStringLiteral("O responsável do exame não foi gravado."));
+    return false;
+}
+
+bool ExamResponsible::setChosen(Column column, const QVariant &physicianId)
+{
+    clearError();
+    if (m_number.isEmpty()) {
+        setError(-1, QStringLiteral("Nenhum responsável foi carregado."));
+        return false;
+    }
+    static const char *const columns[] = {"ID_Responsável", "ID_Estagiário", "ID_Assistente"};
+    QueryRunner runner(m_connection);
+    if (!runner.run(QStringLiteral("UPDATE Exame_Responsável SET %1 = ? WHERE Número_Exame = ?").arg(QString::fromUtf8(columns[column])),
+                    {physicianId, m_number}))
+        return failWith(runner);
+    switch (column) {
+    case Responsible: m_responsible = physicianId; break;
+    case Trainee: m_trainee = physicianId; break;
+    case Assistant: m_assistant = physicianId; break;
+    }
+    return true;
+}

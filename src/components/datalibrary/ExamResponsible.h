@@ -22,6 +22,14 @@ public:
     QVariant assistantId() const { return m_assistant; }
     QVariant traineeId() const { return m_trainee; }
 
+    // Loads the exam's row, adding one with only the number when it has none.
+    bool loadOrAdd(const QString &number);
+    // The columns the form window's lists write: 0 the signer
+    // (ID_Responsável), 1 the trainee, 2 the assistant.
+    enum Column { Responsible = 0, Trainee = 1, Assistant = 2 };
+    // Writes one chosen physician into the loaded exam's row.
+    bool setChosen(Column column, const QVariant &physicianId);
+
     // Removes the loaded exam's responsible rows.
     bool remove(int userId);
 

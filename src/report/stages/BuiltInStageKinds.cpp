@@ -1,5 +1,9 @@
 #include "report/procedures/frmExameTipoProcedimento.h"
 #include "report/stages/StageKinds.h"
+#include "report/forms/frmCompilacaoLaudo.h"
+#include "report/forms/frmEco.h"
+#include "report/forms/frmFormulario.h"
+#include "report/forms/frmMedicos.h"
 #include "report/text/frmTexto.h"
 
 #include <utility>
@@ -12,6 +16,11 @@ void StageKinds::registerBuiltIn()
     const std::pair<int, Maker> kinds[] = {
         {1, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmTexto(context, parent); }},
         {8, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmExameTipoProcedimento(context, parent); }},
+        {3, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
+        {7, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
+        {9, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCompilacaoLaudo(context, parent); }},
+        {10, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmMedicos(context, parent); }},
+        {11, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmEco(context, parent); }},
     };
     for (const auto &[kind, maker] : kinds)
         if (!has(kind))

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 
+class CurrentExam;
 class ExamStageRecord;
 class StageWindow;
 
@@ -32,6 +33,10 @@ public:
     virtual bool Exame_Etapa_Permitir_Alterar() = 0;
     // The window gets back the caret positions it had on this stage.
     virtual void ManterFoco(StageWindow *window) = 0;
+    // The exam as the host follows it (the workspace's current exam when it
+    // shows this one), for a window that changed the exam row to reload;
+    // null when the host follows none.
+    virtual CurrentExam *currentExam() const { return nullptr; }
 
 protected:
     StageContext() = default;

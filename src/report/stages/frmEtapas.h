@@ -64,6 +64,7 @@ public:
     bool Exame_Etapa_Permitir_Alterar() override;
     // The text window asks for its caret positions back.
     void ManterFoco(StageWindow *window) override;
+    CurrentExam *currentExam() const override { return exam(); }
 
     bool Obedecer_Etapa_Ordem() const { return m_obeyOrder; }
     // Function keys of this window and of every stage window.

@@ -148,7 +148,47 @@ private Q_SLOTS:
             "SELECT Usuário.Usuário  FROM Usuário  INNER JOIN Usuario_Perfil ON Usuário.ID_Usuário = Usuario_Perfil.ID_Usuario "
             " INNER JOIN Perfil ON Usuario_Perfil.ID_Perfil = Perfil.Id_Perfil WHERE (Usuário.Ativo = 1)  AND ( "
             "(Perfil.ID_Clinica = ?)  OR (Perfil.ID_Clinica = 0) ) ORDER BY Usuário.Usuário"), {clinic});
-        QCOMPARE(listed, (QStringList{DemoClinic::masterLogin(), DemoClinic::physicianLogin()}));
+        // The trainees of the echocardiography service are users too.
+        QCOMPARE(listed, (QStringList{DemoClinic::masterLogin(), DemoClinic::physicianLogin(), DemoContent::traineeLogins().at(1),
+                                      DemoContent::traineeLogins().at(0)}));
+        for (qsizetype i = 0; i < DemoContent::trainees().size(); ++i) {
+            const QList<QVariantList> trainee = rows(db, QStringLiteral(
+                "SELECT Patologista.ID_Responsavel_Tipo, Patologista.CRM, Usuário.ÉPatologista, Usuário.Master, Usuário.Senha "
+                "FROM Usuário INNER JOIN Patologista ON Usuário.ID_Patologista = Patologista.ID_Patologista "
+                "WHERE Usuário.Usuário = ?"), {DemoContent::traineeLogins().at(i)});
+            QCOMPARE(trainee.size(), 1);
+            QCOMPARE(trainee.first().at(0).toInt(), 2);
+            QCOMPARE(trainee.first().at(1).toString(), DemoContent::trainees().at(i).crm);
+            QCOMPARE(trainee.first().at(2).toInt(), 1);
+            QCOMPARE(trainee.first().at(3).toInt(), 0);
+            // A hash of a password nobody was given: not the demo's own ones.
+            QVERIFY(!trainee.first().at(4).toString().isEmpty());
+            UserStore store(db);
+            QVERIFY(!store.validate(DemoContent::traineeLogins().at(i), kPhysicianPassword));
+            QVERIFY(!store.validate(DemoContent::traineeLogins().at(i), kMasterPassword));
+        }
+        // The two earlier echocardiograms name their trainees as their texts list them.
+        const QStringList echoTrainees = column(db, QStringLiteral(
+            "SELECT Exame.Número_Exame || ':' || Patologista.Patologista_Nome FROM Exame_Responsaveis "
+            "INNER JOIN Exame ON Exame.Número_Exame = Exame_Responsaveis.Número_Exame "
+            "INNER JOIN Patologista ON Patologista.ID_Patologista = Exame_Responsaveis.ID_Responsavel "
+            "WHERE Exame_Responsaveis.ID_Responsavel_Tipo = 2 ORDER BY Exame.Data_Exame, Patologista.ID_Patologista"));
+        QCOMPARE(echoTrainees.size(), 3);
+        const QStringList echoExams = column(db, QStringLiteral("SELECT Número_Exame FROM Exame WHERE Tipo_Exame = 7 ORDER BY Data_Exame"));
+        QCOMPARE(echoExams.size(), 3);
+        QCOMPARE(echoTrainees.at(0), echoExams.at(0) + QStringLiteral(":Dr. Rafael Tavares Lima"));
+        QCOMPARE(echoTrainees.at(1), echoExams.at(1) + QStringLiteral(":Dr. Rafael Tavares Lima"));
+        QCOMPARE(echoTrainees.at(2), echoExams.at(1) + QStringLiteral(":Dra. Juliana Prado Castro"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT Descritivo FROM Exame_Etapa WHERE Número_Exame = ? AND ID_Etapa_Tipo = 10"),
+                        {echoExams.at(1)}).toString(),
+                 QStringLiteral("Dr. Rafael Tavares Lima - CRM-SP 245871\r\nDra. Juliana Prado Castro - CRM-SP 251902"));
+        // All three belong to one patient, today's still unwritten.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT ID_Paciente) FROM Exame WHERE Tipo_Exame = 7")).toInt(), 1);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_Etapa WHERE Número_Exame = ? AND Pronto = 1"),
+                        {echoExams.at(2)}).toInt(), 0);
+        QCOMPARE(column(db, QStringLiteral("SELECT ID_Etapa_Tipo FROM Exame_Etapa WHERE Número_Exame = ? ORDER BY Ordem"),
+                        {echoExams.at(2)}),
+                 (QStringList{QStringLiteral("11"), QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("1")}));
 
         UserStore users(db);
         const std::optional<UserRecord> master = users.validate(DemoClinic::masterLogin(), kMasterPassword);
@@ -195,16 +235,18 @@ private Q_SLOTS:
             "SELECT Perfil_TipoExame.Id_Tipo_Exame FROM Perfil_TipoExame  INNER JOIN Exame_Tipo ON Perfil_TipoExame.Id_Tipo_Exame "
             "= Exame_Tipo.Código_Tipo WHERE (Perfil_TipoExame.ID_Perfil = ?) And (Exame_Tipo.ID_Clinica = ?)  AND "
             "(Perfil_TipoExame.Exibir = 1) AND (Exame_Tipo.Removido = 0) ORDER BY Perfil_TipoExame.Id_Tipo_Exame"), {profile, clinic});
-        QCOMPARE(visible, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6")}));
+        QCOMPARE(visible, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("6"),
+                                       QStringLiteral("7")}));
 
         // Exams: numbers by type and year in date order, across the turn of the year.
         const QStringList numbers = column(db, QStringLiteral("SELECT Número_Exame FROM Exame ORDER BY Número_Exame"));
-        QCOMPARE(numbers, (QStringList{QStringLiteral("25000001AP"), QStringLiteral("25000001CP"), QStringLiteral("26000001AP"),
-                                       QStringLiteral("26000001CP"), QStringLiteral("26000001CT"), QStringLiteral("26000001ED"),
+        QCOMPARE(numbers, (QStringList{QStringLiteral("24000001EC"), QStringLiteral("25000001AP"), QStringLiteral("25000001CP"),
+                                       QStringLiteral("25000001EC"), QStringLiteral("26000001AP"), QStringLiteral("26000001CP"),
+                                       QStringLiteral("26000001CT"), QStringLiteral("26000001EC"), QStringLiteral("26000001ED"),
                                        QStringLiteral("26000002AP"), QStringLiteral("26000002ED")}));
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Data_Exame = ?"), {kToday}).toInt(), 3);
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Assinatura = 1")).toInt(), 3);
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Assinatura = 0")).toInt(), 5);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Data_Exame = ?"), {kToday}).toInt(), 4);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Assinatura = 1")).toInt(), 5);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Assinatura = 0")).toInt(), 6);
 
         const QList<QVariantList> exams = rows(db, QStringLiteral(
             "SELECT Número_Exame, Tipo_Exame, ID_Paciente, Paciente, Data_Exame, Assinatura FROM Exame ORDER BY Número_Exame"));
@@ -372,9 +414,12 @@ private Q_SLOTS:
             QVERIFY(QDir(other).exists());
         for (const QString &file : demo.summary().filesWritten)
             QVERIFY(QFileInfo::exists(file));
-        // Each physician signs with a picture of the signatures folder.
-        const QStringList signatures = column(db, QStringLiteral("SELECT Path_Assinatura FROM Patologista ORDER BY ID_Patologista"));
+        // Each physician signs with a picture of the signatures folder; the trainees do not sign.
+        const QStringList signatures = column(db, QStringLiteral("SELECT Path_Assinatura FROM Patologista WHERE ID_Responsavel_Tipo = 1 "
+                                                                 "ORDER BY ID_Patologista"));
         QCOMPARE(signatures.size(), 2);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Patologista WHERE ID_Responsavel_Tipo = 2 AND Path_Assinatura IS NULL")).toInt(),
+                 2);
         for (const QString &name : signatures) {
             QVERIFY2(!name.contains(QLatin1Char('/')), qPrintable(name));
             const QImage picture(place.folders.signatures + name);
