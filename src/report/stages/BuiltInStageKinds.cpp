@@ -1,9 +1,9 @@
-#include "report/procedures/frmExameTipoProcedimento.h"
-#include "report/stages/StageKinds.h"
 #include "report/forms/frmCompilacaoLaudo.h"
 #include "report/forms/frmEco.h"
 #include "report/forms/frmFormulario.h"
 #include "report/forms/frmMedicos.h"
+#include "report/procedures/frmExameTipoProcedimento.h"
+#include "report/stages/StageKinds.h"
 #include "report/text/frmTexto.h"
 
 #include <utility>
