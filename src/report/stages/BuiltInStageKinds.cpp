@@ -1,3 +1,4 @@
+#include "report/coding/frmCID.h"
 #include "report/stages/StageKinds.h"
 #include "report/text/frmTexto.h"
 
@@ -10,6 +11,8 @@ void StageKinds::registerBuiltIn()
 {
     const std::pair<int, Maker> kinds[] = {
         {1, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmTexto(context, parent); }},
+        {2, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCID(ExamCoding::Kind::Icd10, context, parent); }},
+        {4, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCID(ExamCoding::Kind::IcdO, context, parent); }},
     };
     for (const auto &[kind, maker] : kinds)
         if (!has(kind))
