@@ -88,6 +88,8 @@ public:
     // Operators, plans' price tables, the fee table and the calculation kind.
     void billing();
     static int feeTableId();
+    // How the coding stages write their codes.
+    void coding();
     void patients(const QStringList &internetPasswords);
 
     // The exam's row, stages, codes, responsible and pages; the images' rows
