@@ -84,8 +84,8 @@ bool fillTable(QSqlDatabase db, int *rows, QString *error)
                 *error = insert.lastError().text();
                 return false;
             }
-            // 0 to 8 subcodes: about 14,000 codes in all.
-            for (int sub = 0; sub < (k * 7) % 9; ++sub) {
+            // 0 to 9 subcodes: about 14,000 codes in all.
+            for (int sub = 0; sub < (k * 7) % 10; ++sub) {
                 if (!add(code + QLatin1Char('.') + QString::number(sub), base + QLatin1Char(' ') + kinds.at((k + sub) % kinds.size()))) {
                     *error = insert.lastError().text();
                     return false;
