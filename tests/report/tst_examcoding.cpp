@@ -25,6 +25,8 @@ private Q_SLOTS:
     void reportFont();
     void settingsRoundTrip_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void settingsRoundTrip();
+    void examCodeRecord_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void examCodeRecord();
 };
 
 namespace {
@@ -268,6 +270,39 @@ void tst_ExamCoding::settingsRoundTrip()
     QVERIFY(logic.organRequired());
     logic.configureOrganRequired(coding.icdOStage);
     QVERIFY(!logic.organRequired());
+}
+
+void tst_ExamCoding::examCodeRecord()
+{
+    QFETCH(QString, engine);
+    VL_REPORT_FIXTURE(fx, engine);
+    Coding coding(fx);
+    const int k20 = coding.codes.value(QStringLiteral("K20"));
+    // A row another program wrote without an organ counts as no organ.
+    QVERIFY(fx.exec(QStringLiteral("INSERT INTO Exame_CID (Número_Exame, Tabela_Origem, ID, ID_Orgão) VALUES (?, 2, ?, NULL)"),
+                    {Number, k20}));
+    ExamCodeRecord record(fx.connectionName());
+    QVERIFY(record.isAttached(Number, ExamCodeRecord::Icd10, k20, 0));
+    QVERIFY(!record.isAttached(Number, ExamCodeRecord::Icd10, k20, coding.organs.value(QStringLiteral("Duodeno"))));
+    // ICD-O rows ignore the organ; the table is part of the combination.
+    record.setExamNumber(Number);
+    record.setCodeId(coding.codes.value(QStringLiteral("T:C16.9")));
+    record.setTable(ExamCodeRecord::Topography);
+    record.setOrganId(coding.organs.value(QStringLiteral("Duodeno")));
+    QVERIFY(record.add());
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT ID_Orgão FROM Exame_CID WHERE ID_Exame_CID = ?"), {record.id()}).toInt(), 0);
+    QVERIFY(record.isAttached(Number, ExamCodeRecord::Topography, coding.codes.value(QStringLiteral("T:C16.9")), 5));
+    QVERIFY(!record.isAttached(Number, ExamCodeRecord::Morphology, coding.codes.value(QStringLiteral("T:C16.9"))));
+
+    // A row removed meanwhile by another workstation is not reported removed.
+    ExamCodeRecord loaded(fx.connectionName());
+    QVERIFY(loaded.loadById(record.id()));
+    QCOMPARE(loaded.table(), int(ExamCodeRecord::Topography));
+    QVERIFY(fx.exec(QStringLiteral("DELETE FROM Exame_CID WHERE ID_Exame_CID = ?"), {record.id()}));
+    QVERIFY(!loaded.remove());
+    QVERIFY(loaded.hasError());
+    QVERIFY(!loaded.loadById(record.id()));
+    QVERIFY(!loaded.hasError());
 }
 
 QTEST_MAIN(tst_ExamCoding)
