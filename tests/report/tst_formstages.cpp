@@ -52,13 +52,6 @@ template<typename W> W *windowOf(const frmEtapas &stages)
     return qobject_cast<W *>(stages.stageWindow());
 }
 
-QString plainOf(const QString &rtf)
-{
-    QTextDocument document;
-    RichText::load(&document, rtf);
-    return document.toPlainText();
-}
-
 QVariant examValue(ReportFixture &fx, const QString &number, const QString &column)
 {
     return fx.scalar(QStringLiteral("SELECT %1 FROM Exame WHERE Número_Exame = ?").arg(column), {number});

@@ -275,6 +275,7 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     w.examTypes(lastThisYear);
     w.registries();
     w.billing();
+    w.coding();
     w.patients(internetPasswords);
     for (qsizetype i = 0; i < planned.size(); ++i)
         w.exam(planned.at(i), int(i), stills.at(i));

@@ -88,6 +88,8 @@ public:
     // Operators, plans' price tables, the fee table and the calculation kind.
     void billing();
     static int feeTableId();
+    // How the coding stages write their codes.
+    void coding();
     void patients(const QStringList &internetPasswords);
     // The trainee physicians and their users, and what the echocardiography
     // exams (written before) hold of them; carla's compilation choices.

@@ -1,3 +1,4 @@
+#include "report/coding/frmCID.h"
 #include "report/forms/frmCompilacaoLaudo.h"
 #include "report/forms/frmEco.h"
 #include "report/forms/frmFormulario.h"
@@ -15,9 +16,11 @@ void StageKinds::registerBuiltIn()
 {
     const std::pair<int, Maker> kinds[] = {
         {1, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmTexto(context, parent); }},
-        {8, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmExameTipoProcedimento(context, parent); }},
+        {2, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCID(ExamCoding::Kind::Icd10, context, parent); }},
         {3, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
+        {4, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCID(ExamCoding::Kind::IcdO, context, parent); }},
         {7, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
+        {8, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmExameTipoProcedimento(context, parent); }},
         {9, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCompilacaoLaudo(context, parent); }},
         {10, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmMedicos(context, parent); }},
         {11, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmEco(context, parent); }},

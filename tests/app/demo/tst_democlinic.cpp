@@ -476,6 +476,34 @@ private Q_SLOTS:
             "Etapa_Grupo.ID_Etapa_Grupo WHERE Etapa_Grupo.ID_Exame_Tipo = 6 AND Etapa_Configuração.ID_Etapa_Tipo = 8")).toInt(), 1);
     }
 
+    // The coding stages say how they write their codes: the endoscopy
+    // ICD-10 stage asks for an organ, the pathology ICD-O stage does not;
+    // no other stage has coding settings.
+    void seedsCodingSettings_data()
+    {
+        TestDatabases::addEngineColumn();
+        TestDatabases::addEngineRows();
+    }
+    void seedsCodingSettings()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        const QSqlDatabase db = fresh.db();
+        Place place;
+        DemoClinic demo(db, place.folders);
+        QVERIFY2(demo.seed(kMasterPassword, kPhysicianPassword), qPrintable(demo.lastErrorText()));
+        QCOMPARE(column(db, QStringLiteral(
+                     "SELECT Etapa_Grupo.ID_Exame_Tipo || ':' || Etapa_Configuração.ID_Etapa_Tipo || ':' || "
+                     "Etapa_CID_Configuracao.Orgao_Obrigatorio || ':' || Etapa_CID_Configuracao.Disposicao || ':' || "
+                     "Etapa_CID_Configuracao.Conteudo FROM Etapa_CID_Configuracao INNER JOIN Etapa_Configuração ON "
+                     "Etapa_Configuração.ID_Etapa_Configuração = Etapa_CID_Configuracao.ID_Etapa_Configuração INNER JOIN "
+                     "Etapa_Grupo ON Etapa_Grupo.ID_Etapa_Grupo = Etapa_Configuração.ID_Etapa_Grupo ORDER BY Etapa_Grupo.ID_Exame_Tipo")),
+                 (QStringList{QStringLiteral("1:4:0:1:3"), QStringLiteral("6:2:1:1:3")}));
+        // The endoscopy type offers the organs its ICD-10 codes go on.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Orgão WHERE ID_Exame_Tipo = 6")).toInt(), 3);
+    }
+
     // A finished report to look at: a signed exam, signed as the signing
     // code signs, whose first page shows two of its stills side by side with
     // their comments and whose second carries the text.
