@@ -208,7 +208,7 @@ void tst_ExamCoding::reportFont()
     QVERIFY(settings.save(coding.icd10Stage));
 
     ExamCoding logic(ExamCoding::Kind::Icd10);
-    QCOMPARE(logic.add(Number, false, false, ExamCoding::Code{coding.codes.value(QStringLiteral("K20"))}, ExamCodeRecord::Icd10, 0),
+    QCOMPARE(logic.add(Number, false, false, ExamCoding::Code{coding.codes.value(QStringLiteral("K20")), QStringLiteral("K20"), QString()}, ExamCodeRecord::Icd10, 0),
              ExamCoding::Outcome::Done);
     const std::optional<QString> rtf = logic.reportText(coding.icd10Stage, Number);
     QVERIFY(rtf);
