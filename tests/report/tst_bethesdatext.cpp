@@ -433,7 +433,14 @@ void tst_BethesdaText::recordCreatedOnce()
     QVERIFY2(record.open(QStringLiteral("24000001CP"), &created), qPrintable(record.lastErrorText()));
     QVERIFY(created);
     QCOMPARE(record.conclusion(), RtfDocuments::emptyReport());
-    QCOMPARE(record.answers(), BethesdaAnswers());
+    // Nothing answered: the yes/no columns at the schema's 0, everything else null.
+    BethesdaAnswers fresh;
+    fresh.hormonalImpaired = false;
+    fresh.squamousAbsent = false;
+    fresh.glandularAbsent = false;
+    QCOMPARE(record.answers(), fresh);
+    QVERIFY(!record.answers().sampleEvaluation);
+    QVERIFY(!record.answers().benign);
     QVERIFY(record.open(QStringLiteral("24000001CP"), &created));
     QVERIFY(!created);
     QCOMPARE(fx.scalar(QStringLiteral("SELECT COUNT(*) FROM Bethesda WHERE Número_Exame = ?"), {QStringLiteral("24000001CP")}).toInt(), 1);

@@ -237,12 +237,12 @@ private Q_SLOTS:
                 "Etapa_Configuração.ID_Etapa_Configuração INNER JOIN Etapa_Grupo ON Etapa_Configuração.ID_Etapa_Grupo = "
                 "Etapa_Grupo.ID_Etapa_Grupo WHERE Exame_Etapa.Número_Exame = ? ORDER BY Exame_Etapa.Ordem"), {number});
             const bool classicForm = number == QLatin1String("26000001CP");
-            const QString groupName = classicForm ? QStringLiteral("Bethesda (formulário clássico)") : QString();
             const int configured = scalar(db, QStringLiteral(
                 "SELECT COUNT(*) FROM Etapa_Configuração INNER JOIN Etapa_Grupo ON Etapa_Configuração.ID_Etapa_Grupo = "
                 "Etapa_Grupo.ID_Etapa_Grupo WHERE Etapa_Grupo.ID_Exame_Tipo = ? AND Etapa_Grupo.Padrão = ? AND "
-                "(? = '' OR Etapa_Grupo.Etapa_Grupo = ?) AND Etapa_Grupo.Removido = 0 AND Etapa_Configuração.Removido = 0"),
-                {type, classicForm ? 0 : 1, groupName, groupName}).toInt();
+                "Etapa_Grupo.Removido = 0 AND Etapa_Configuração.Removido = 0")
+                + (classicForm ? QStringLiteral(" AND Etapa_Grupo.Etapa_Grupo = 'Bethesda (formulário clássico)'") : QString()),
+                {type, classicForm ? 0 : 1}).toInt();
             QVERIFY(configured > 0);
             QCOMPARE(stages.size(), configured);
             for (qsizetype i = 0; i < stages.size(); ++i) {
