@@ -92,14 +92,15 @@ const QList<Item> &items(List list)
              QStringLiteral("Células atípicas de origem indefinida, não se podendo afastar lesão de alto grau")),
     };
     static const QList<Item> squamous{
-        lowered("lsil",
-                QStringLiteral("Lesão intraepitelial de baixo grau (compreendendo efeito citopático pelo HPV e neoplasia "
-                               "intraepitelial cervical grau I)"),
-                QStringLiteral("Lesão intraepitelial escamosa de baixo grau")),
-        lowered("hsil",
-                QStringLiteral("Lesão intraepitelial de alto grau (compreendendo neoplasias intraepiteliais cervicais "
-                               "graus II e III)"),
-                QStringLiteral("Lesão intraepitelial escamosa de alto grau")),
+        // The questionnaire names the two grades short; the text in full.
+        item("lsil", QStringLiteral("Lesão intraepitelial de baixo grau (efeito citopático pelo HPV e NIC I)"),
+             QStringLiteral("lesão intraepitelial de baixo grau (compreendendo efeito citopático pelo HPV e neoplasia "
+                            "intraepitelial cervical grau I)"),
+             QStringLiteral("Lesão intraepitelial escamosa de baixo grau")),
+        item("hsil", QStringLiteral("Lesão intraepitelial de alto grau (NIC II e NIC III)"),
+             QStringLiteral("lesão intraepitelial de alto grau (compreendendo neoplasias intraepiteliais cervicais graus II "
+                            "e III)"),
+             QStringLiteral("Lesão intraepitelial escamosa de alto grau")),
         lowered("hsil-microinvasao", QStringLiteral("Lesão intraepitelial de alto grau, não podendo excluir microinvasão"),
                 QStringLiteral("Lesão intraepitelial escamosa de alto grau, não podendo excluir microinvasão")),
         lowered("carcinoma-epidermoide", QStringLiteral("Carcinoma epidermoide invasor"),

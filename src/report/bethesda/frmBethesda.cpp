@@ -230,10 +230,12 @@ QWidget *frmBethesda::buildHormonal()
             maturation->addWidget(new QLabel(QStringLiteral("/"), m_cellsPanel));
         maturation->addWidget(m_hormonal[i]);
     }
-    grid->addLayout(maturation, 5, 1);
     m_maturationSum = new QLabel(QStringLiteral("0%"), m_cellsPanel);
     m_maturationSum->setObjectName(QStringLiteral("lblSomaMaturacao"));
-    grid->addWidget(m_maturationSum, 5, 2);
+    maturation->addWidget(m_maturationSum);
+    maturation->addStretch(1);
+    grid->addLayout(maturation, 5, 1, 1, 3);
+    grid->setColumnStretch(3, 1);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_impaired);
