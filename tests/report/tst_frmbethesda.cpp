@@ -150,6 +150,28 @@ void tst_frmBethesda::walk()
     QCOMPARE(form->step(), 1);
     QCOMPARE(form->panelTitle()->text(), QStringLiteral("Avaliação hormonal:"));
     QVERIFY(form->previousButton()->isEnabled());
+    QVERIFY(!form->hormonalList()->isVisible());
+    // Impaired: the boxes at 0, the reasons instead of them; the limited
+    // sample's reason comes from step 0.
+    form->impairedBox()->click();
+    QVERIFY(form->hormonalList()->isVisible());
+    QVERIFY(!form->hormonalBox(0)->isVisible());
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(form->hormonalBox(i)->text(), QStringLiteral("0"));
+    QCOMPARE(form->cellSumLabel()->text(), QStringLiteral("0%"));
+    choose(form->hormonalList(), QStringLiteral("amostra satisfatória mas limitada por:"));
+    QVERIFY(form->hormonalText()->isEnabled());
+    QCOMPARE(form->hormonalText()->text(), QStringLiteral("ausência de células endocervicais"));
+    choose(form->hormonalList(), QStringLiteral("intensa citólise"));
+    QVERIFY(!form->hormonalText()->isEnabled());
+    QVERIFY(form->hormonalText()->text().isEmpty());
+    // Unchecked: the list and the text cleared, the boxes back.
+    form->impairedBox()->click();
+    QCOMPARE(form->hormonalList()->currentIndex(), -1);
+    QVERIFY(form->hormonalBox(0)->isVisible());
+    for (int i = 0; i < 8; ++i)
+        form->hormonalBox(i)->clear();
+    QVERIFY(messages.shown().isEmpty());
     QTest::keyClicks(form->hormonalBox(0), QStringLiteral("40"));
     QTest::keyClicks(form->hormonalBox(1), QStringLiteral("30"));
     QCOMPARE(form->hormonalBox(4)->text(), QStringLiteral("70"));
