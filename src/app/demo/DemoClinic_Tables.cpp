@@ -201,6 +201,31 @@ void Writer::users(const QString &masterPassword, const QString &physicianPasswo
     rows.insert(QStringLiteral("Padrao_Varios"), {{QStringLiteral("ID_Usuario"), physicianId},
                                                   {QStringLiteral("TextoInteligenteModo"), 0},
                                                   {QStringLiteral("RepeteResponsavel"), 1}});
+    // How the physician's Bethesda texts are laid out: the classic form with
+    // a colon after the section titles, in bold; the 2006 form with bold
+    // titles and section names, the conclusion and the closing line.
+    rows.insert(QStringLiteral("Padrão_Bethesda"), {{QStringLiteral("ID_Usuário"), physicianId},
+                                                    {QStringLiteral("AvHormonal0"), QStringLiteral("1111")},
+                                                    {QStringLiteral("AvHormonal1"), QStringLiteral("1212")},
+                                                    {QStringLiteral("AvHormonal2"), QStringLiteral("1212")},
+                                                    {QStringLiteral("ParagrafoEntreTitulos"), 1},
+                                                    {QStringLiteral("DoisPontosApos"), QStringLiteral(":")},
+                                                    {QStringLiteral("TituloNegrito"), 0},
+                                                    {QStringLiteral("TituloSublinhado"), 0},
+                                                    {QStringLiteral("SubTituloNegrito"), 1},
+                                                    {QStringLiteral("SubTituloSublinhado"), 0},
+                                                    {QStringLiteral("FontSize"), 10}});
+    rows.insert(QStringLiteral("Padrao_Bethesda2006"), {{QStringLiteral("ID_Usuario"), physicianId},
+                                                        {QStringLiteral("ConclusaoImprimir"), 1},
+                                                        {QStringLiteral("ConformidadeImprimir"), 1},
+                                                        {QStringLiteral("DoisPontosApos"), QStringLiteral(":")},
+                                                        {QStringLiteral("ParagrafoEntreTitulos"), 1},
+                                                        {QStringLiteral("TituloNegrito"), 1},
+                                                        {QStringLiteral("TituloItalico"), 0},
+                                                        {QStringLiteral("TituloSublinhado"), 0},
+                                                        {QStringLiteral("SubTituloNegrito"), 1},
+                                                        {QStringLiteral("SubTituloItalico"), 0},
+                                                        {QStringLiteral("SubTituloSublinhado"), 0}});
 }
 
 void Writer::examTypes(const QHash<int, int> &lastThisYear)
@@ -223,7 +248,8 @@ void Writer::examTypes(const QHash<int, int> &lastThisYear)
                                                              {QStringLiteral("Id_Tipo_Exame"), type.code},
                                                              {QStringLiteral("Exibir"), 1}});
         }
-        for (const StageGroup &group : type.groups) {
+        for (qsizetype groupIndex = 0; groupIndex < type.groups.size(); ++groupIndex) {
+            const StageGroup &group = type.groups.at(groupIndex);
             const int groupId = rows.insert(QStringLiteral("Etapa_Grupo"), {{QStringLiteral("ID_Exame_Tipo"), type.code},
                                                                             {QStringLiteral("Etapa_Grupo"), group.name},
                                                                             {QStringLiteral("Padrão"), int(group.standard)},
@@ -239,6 +265,7 @@ void Writer::examTypes(const QHash<int, int> &lastThisYear)
                                                   {QStringLiteral("ID_Etapa_Tipo"), stage.kind}});
                 if (group.standard)
                     defaultStages[type.code] << StageConfig{configId, stage.kind, stage.name};
+                groupStages[qMakePair(type.code, int(groupIndex))] << StageConfig{configId, stage.kind, stage.name};
                 if (!stage.specialFields.isEmpty()) {
                     Row special{{QStringLiteral("ID_Etapa_Configuração"), configId}};
                     for (const QString &field : {QStringLiteral("Bloco"), QStringLiteral("CellBlock"), QStringLiteral("Fragmento"),
@@ -454,7 +481,7 @@ void Writer::exam(const PlannedExam &planned, int position, const QStringList &s
                  {QStringLiteral("PVRequisitantePermitirVisualizar"), 0},
                  {QStringLiteral("ID_Usuário"), physicianId}});
 
-    const QList<StageConfig> &stages = defaultStages.value(e.type);
+    const QList<StageConfig> stages = e.group == 0 ? defaultStages.value(e.type) : groupStages.value(qMakePair(e.type, e.group));
     for (qsizetype i = 0; i < stages.size(); ++i) {
         const StageConfig &stage = stages.at(i);
         const QStringList text = e.stageTexts.value(i);

@@ -73,6 +73,8 @@ public:
     int masterProfile = 0, physicianProfile = 0;
     QList<int> pathologistIds;
     QHash<int, QList<StageConfig>> defaultStages;   // by Código_Tipo
+    // Every group's stages, by Código_Tipo and the group's position in the type.
+    QHash<QPair<int, int>, QList<StageConfig>> groupStages;
     QList<int> healthPlanIds;
     QList<QList<int>> planIds;
     QHash<QString, int> systemIds, icd10Ids, topographyIds, morphologyIds, organIds;

@@ -388,6 +388,8 @@ const QList<Exam> &exams()
         {2, 0, 5, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 2, 0, {}, {}, 0, 0, 1, {}, 0, 0},
         {6, 0, 6, false, false, QString(), QStringLiteral("AMB"), 2, 3, 0, {text(6, 0, 0), text(6, 1, 0)}, {}, 0, 0, 0, {}, 0, 0},
         {1, 0, 0, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 0, 0, {}, {}, 1, 0, 0, {}, 0, 0},
+        // A cervical smear waiting on the classic Bethesda form.
+        {2, 2, 0, false, false, QStringLiteral("Colo Uterino"), QStringLiteral("CMU"), 1, 2, 0, {}, {}, 0, 0, 1, {}, 0, 0, 1},
     } + echocardiographyExams(int(patients().size()) - 1);
     return list;
 }

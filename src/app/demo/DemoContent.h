@@ -118,6 +118,9 @@ struct Exam
     // stills fill its slots; layout 0 is the text-only page.
     int pageLayout = 0;
     int pageStills = 0;
+    // The stage group of the type the exam's stages come from, by its
+    // position in ExamType::groups; 0 is the type's default group.
+    int group = 0;
 };
 
 struct CodeEntry

@@ -1,3 +1,5 @@
+#include "report/bethesda/frmBethesda.h"
+#include "report/bethesda/frmBethesda2006.h"
 #include "report/coding/frmCID.h"
 #include "report/forms/frmCompilacaoLaudo.h"
 #include "report/forms/frmEco.h"
@@ -19,11 +21,13 @@ void StageKinds::registerBuiltIn()
         {2, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCID(ExamCoding::Kind::Icd10, context, parent); }},
         {3, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
         {4, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCID(ExamCoding::Kind::IcdO, context, parent); }},
+        {5, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmBethesda(context, parent); }},
         {7, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmFormulario(context, parent); }},
         {8, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmExameTipoProcedimento(context, parent); }},
         {9, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmCompilacaoLaudo(context, parent); }},
         {10, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmMedicos(context, parent); }},
         {11, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmEco(context, parent); }},
+        {12, [](StageContext *context, QWidget *parent) -> StageWindow * { return new frmBethesda2006(context, parent); }},
     };
     for (const auto &[kind, maker] : kinds)
         if (!has(kind))

@@ -243,10 +243,10 @@ private Q_SLOTS:
         QCOMPARE(numbers, (QStringList{QStringLiteral("24000001EC"), QStringLiteral("25000001AP"), QStringLiteral("25000001CP"),
                                        QStringLiteral("25000001EC"), QStringLiteral("26000001AP"), QStringLiteral("26000001CP"),
                                        QStringLiteral("26000001CT"), QStringLiteral("26000001EC"), QStringLiteral("26000001ED"),
-                                       QStringLiteral("26000002AP"), QStringLiteral("26000002ED")}));
+                                       QStringLiteral("26000002AP"), QStringLiteral("26000002CP"), QStringLiteral("26000002ED")}));
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Data_Exame = ?"), {kToday}).toInt(), 4);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Assinatura = 1")).toInt(), 5);
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Assinatura = 0")).toInt(), 6);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame WHERE Assinatura = 0")).toInt(), 7);
 
         const QList<QVariantList> exams = rows(db, QStringLiteral(
             "SELECT Número_Exame, Tipo_Exame, ID_Paciente, Paciente, Data_Exame, Assinatura FROM Exame ORDER BY Número_Exame"));
@@ -270,17 +270,21 @@ private Q_SLOTS:
             QCOMPARE(scalar(db, QStringLiteral("SELECT Nome_Completo FROM Paciente WHERE ID_Paciente = ?"), {exam.at(2)}).toString(),
                      exam.at(3).toString());
 
-            // Stages: the default group's configuration, positions without gaps.
+            // Stages: one group's configuration, positions without gaps; the
+            // default group but for the smear waiting on the classic Bethesda form.
             const QList<QVariantList> stages = rows(db, QStringLiteral(
                 "SELECT Exame_Etapa.Ordem, Exame_Etapa.ID_Etapa_Tipo, Etapa_Configuração.ID_Etapa_Tipo, Etapa_Grupo.ID_Exame_Tipo, "
                 "Etapa_Grupo.Padrão, Exame_Etapa.Pronto, Exame_Etapa.Descritivo, Exame_Etapa.Descritivo_RTF, Exame_Etapa.Título, "
                 "Etapa_Configuração.Etapa FROM Exame_Etapa INNER JOIN Etapa_Configuração ON Exame_Etapa.ID_Etapa_Configuração = "
                 "Etapa_Configuração.ID_Etapa_Configuração INNER JOIN Etapa_Grupo ON Etapa_Configuração.ID_Etapa_Grupo = "
                 "Etapa_Grupo.ID_Etapa_Grupo WHERE Exame_Etapa.Número_Exame = ? ORDER BY Exame_Etapa.Ordem"), {number});
+            const bool classicForm = number == QLatin1String("26000001CP");
             const int configured = scalar(db, QStringLiteral(
                 "SELECT COUNT(*) FROM Etapa_Configuração INNER JOIN Etapa_Grupo ON Etapa_Configuração.ID_Etapa_Grupo = "
-                "Etapa_Grupo.ID_Etapa_Grupo WHERE Etapa_Grupo.ID_Exame_Tipo = ? AND Etapa_Grupo.Padrão = 1 AND "
-                "Etapa_Grupo.Removido = 0 AND Etapa_Configuração.Removido = 0"), {type}).toInt();
+                "Etapa_Grupo.ID_Etapa_Grupo WHERE Etapa_Grupo.ID_Exame_Tipo = ? AND Etapa_Grupo.Padrão = ? AND "
+                "Etapa_Grupo.Removido = 0 AND Etapa_Configuração.Removido = 0")
+                + (classicForm ? QStringLiteral(" AND Etapa_Grupo.Etapa_Grupo = 'Bethesda (formulário clássico)'") : QString()),
+                {type, classicForm ? 0 : 1}).toInt();
             QVERIFY(configured > 0);
             QCOMPARE(stages.size(), configured);
             for (qsizetype i = 0; i < stages.size(); ++i) {
@@ -288,7 +292,9 @@ private Q_SLOTS:
                 QCOMPARE(s.at(0).toInt(), int(i));
                 QCOMPARE(s.at(1).toInt(), s.at(2).toInt());
                 QCOMPARE(s.at(3).toInt(), type);
-                QCOMPARE(s.at(4).toInt(), 1);
+                QCOMPARE(s.at(4).toInt(), classicForm ? 0 : 1);
+                if (classicForm)
+                    QCOMPARE(s.at(1).toInt(), i == 0 ? 5 : 1);
                 QVERIFY(s.at(7).toString().startsWith(QStringLiteral("{\\rtf1")));
                 QCOMPARE(s.at(8).toString(), s.at(9).toString());
                 if (isSigned) {
@@ -366,6 +372,17 @@ private Q_SLOTS:
             QVERIFY2(scalar(db, sql).toInt() == 0, qPrintable(sql));
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Exame_CID")).toInt(), 3);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Padrão_Laudo WHERE ID_Clinica = ?"), {clinic}).toInt(), 1);
+        // The physician's Bethesda layouts, for the classic form and for the 2006 one.
+        const QVariant physicianUser = scalar(db, QStringLiteral("SELECT ID_Usuário FROM Usuário WHERE Usuário = ?"),
+                                          {DemoClinic::physicianLogin()});
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Padrão_Bethesda WHERE ID_Usuário = ?"), {physicianUser}).toInt(), 1);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT DoisPontosApos FROM Padrão_Bethesda WHERE ID_Usuário = ?"), {physicianUser}).toString(),
+                 QStringLiteral(":"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Padrao_Bethesda2006 WHERE ID_Usuario = ? AND ConclusaoImprimir = 1 "
+                                           "AND ConformidadeImprimir = 1"),
+                        {physicianUser})
+                     .toInt(),
+                 1);
         QVERIFY(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Modelo WHERE SUBSTR(Modelo_RTF, 1, 6) = '{\\rtf1'")).toInt()
                 == scalar(db, QStringLiteral("SELECT COUNT(*) FROM Modelo")).toInt());
         QCOMPARE(scalar(db, QStringLiteral("SELECT Nome_Soundex FROM Paciente WHERE Nome = 'Maria'")).toString(), QStringLiteral("M600"));
@@ -373,7 +390,7 @@ private Q_SLOTS:
         // Each counter continues after the demo's last number of this year.
         ExamCounter counter(db);
         const struct { int type; const char *next; } next[] = {
-            {1, "26000003AP"}, {2, "26000002CP"}, {5, "26000002CT"}, {6, "26000003ED"}};
+            {1, "26000003AP"}, {2, "26000003CP"}, {5, "26000002CT"}, {6, "26000003ED"}};
         for (const auto &n : next) {
             const ExamCounter::Result r = counter.nextNumber(n.type, kToday);
             QVERIFY2(r.ok(), qPrintable(r.error.text));
