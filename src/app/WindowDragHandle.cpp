@@ -15,8 +15,12 @@ bool WindowDragHandle::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_handle || !m_window)
         return QObject::eventFilter(watched, event);
+    // Only mouse events are cast: the handle gets every other event too.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             return false;

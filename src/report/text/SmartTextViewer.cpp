@@ -223,7 +223,8 @@ void SmartTextViewer::savePosition()
 
 bool SmartTextViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_strip) {
+    // Only mouse events are cast: the strip gets every other event too.
+    if (watched == m_strip && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             m_dragFrom = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
