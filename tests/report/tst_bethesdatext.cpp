@@ -16,7 +16,7 @@
 // unsatisfactory cut-off, the option pairs at 0, 1 and 100, the squamous
 // "Ausentes", no microbiology), its formatting, the hormonal arithmetic and
 // what "&Próximo" decides on each step. Every expected text is worked out by
-// hand from Part 5.3.
+// hand from the form's rules.
 class tst_BethesdaText : public QObject
 {
     Q_OBJECT
@@ -314,7 +314,7 @@ void tst_BethesdaText::layoutRow_data()
     }
 }
 
-// Null columns take the Part's defaults; a row for another user changes nothing.
+// Null columns take the standard defaults; a row for another user changes nothing.
 void tst_BethesdaText::layoutRow()
 {
     QFETCH(QString, engine);

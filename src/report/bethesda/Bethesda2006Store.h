@@ -7,7 +7,7 @@
 #include <QString>
 
 // How the 2006 text is laid out: the user's Padrao_Bethesda2006 row, with the
-// Part's values for null columns. The title settings format the title line,
+// standard values for null columns. The title settings format the title line,
 // the subtitle settings the section names.
 struct Bethesda2006Layout
 {

@@ -8,7 +8,7 @@
 class QTextDocument;
 
 // How the classic Bethesda text is laid out: the user's Padrão_Bethesda row,
-// with the Part's values for null columns.
+// with the standard values for null columns.
 struct BethesdaLayout
 {
     // Four digits each: the tab counts of the three hormonal lines.
@@ -37,7 +37,7 @@ private:
     QString m_connection;
 };
 
-// The report text of the classic form, by the fixed rules of Part 5.3: the
+// The report text of the classic form, by its fixed rules: the
 // plain text with its CR LF and tabs, and the formatted document (section
 // titles bold or underlined at their first occurrence, the whole text in the
 // layout's size) written as RTF beside its plain twin.
