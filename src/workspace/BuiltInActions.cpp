@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "app/StringTable.h"
 #include "patients/IntegrationConfig.h"
+#include "patients/registry/RegistryWindow.h"
 #include "workspace/ExamPatientRefresh.h"
 #include "workspace/examedit/frmExameAlterar.h"
 #include "workspace/frmPrincipal.h"
@@ -44,6 +45,7 @@ WorkspaceAction alterAfterSigning()
             edit.setValueButton([&w, &edit] {
                 ExamValuePanel::buttonClicked(edit.valueTarget(), [&w] { w.frmOperadoraProcedimentoExibir(); });
             });
+            edit.setRegistryOpener([&edit](const QString &field) { return RegistryWindow::openForExamField(&edit, field); });
         });
     };
     return a;

@@ -1,6 +1,8 @@
 #include "workspace/ProgramWindows.h"
 
 #include "app/startup/frmAbout.h"
+#include "patients/frmPaciente.h"
+#include "patients/registry/RegistryWindow.h"
 #include "workspace/frmPrincipal.h"
 
 #include <QApplication>
@@ -10,6 +12,11 @@ ProgramWindows::ProgramWindows(StartupSequence::Host host, QObject *parent)
     : QObject(parent)
     , m_host(std::move(host))
 {
+    // The patient window's health-plan button opens the registry window.
+    frmPaciente::setRegistryOpener([](QWidget *parent, const QString &column, const QString &statement,
+                                      const QString &layout, int permission) {
+        RegistryWindow::open(parent, column, statement, layout, permission);
+    });
 }
 
 ProgramWindows::~ProgramWindows()

@@ -17,14 +17,19 @@
 #include "patients/frmPaciente.h"
 #include "patients/PatientRecord.h"
 #include "patients/PatientSearch.h"
+#include "patients/registry/RegistryWindow.h"
+#include "media/CaptureBoard.h"
+#include "media/CaptureController.h"
 #include "workspace/ExamChangeRules.h"
 #include "workspace/ExamFieldRules.h"
 #include "workspace/ExamListModel.h"
 #include "workspace/ExamListQuery.h"
 #include "workspace/ExamPatient.h"
+#include "workspace/ExamRegistryButton.h"
 #include "workspace/ExamRemoval.h"
 #include "workspace/ExamWriter.h"
 #include "workspace/frmPrincipal.h"
+#include "workspace/mediaarea/ExamCaptureTab.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 #include "workspace/NewExam.h"
 #include "workspace/WorkspaceData.h"
@@ -300,22 +305,14 @@ void frmPrincipal::onFieldButton(const QString &name, const QString &registry)
         ExamValuePanel::buttonClicked(examValueTarget(), [this] { frmOperadoraProcedimentoExibir(); });
         return;
     }
-    static const QHash<QString, QString> items{
-        {QStringLiteral("PACIENTE_MÉDICO"), QStringLiteral("CadastrarMedicoRequisitante")},
-        {QStringLiteral("PATOLOGISTA_RESPONSÁVEL"), QStringLiteral("CadastrarResponsavel")},
-        {QStringLiteral("ID_SISTEMA"), QStringLiteral("CadastrarSistema")},
-        {QStringLiteral("CONVÊNIO"), QStringLiteral("CadastrarConvenio")},
-        {QStringLiteral("PROCEDÊNCIA"), QStringLiteral("CadastrarProcedencia")},
-        {QStringLiteral("CATEGORIA"), QStringLiteral("CadastrarCategoria")},
-        {QStringLiteral("TIPO_EXAME"), QStringLiteral("CadastrarTipoExame")},
-        {QStringLiteral("MATERIAL_COLETADO"), QStringLiteral("CadastrarMaterialColetado")},
+    const auto overlay = [this](bool shown) {
+        if (mediaArea() && mediaArea()->capture())
+            if (CaptureController *capture = mediaArea()->capture()->controller())
+                capture->setOverlayShown(shown);
     };
-    const QString item = items.value(field);
-    if (item.isEmpty() || permission(item) == Permissions::None) {
-        Messages::warn(QStringLiteral("Usuário não tem permissão para acessar este cadastro."));
+    if (!RegistryWindow::openForExamField(this, name, overlay))
         return;
-    }
-    // The registry window itself arrives with the registries.
+    ExamRegistryButton::refreshField(ctlPreferidos1, rsExame(), sharedDb(), name);
 }
 
 void frmPrincipal::choosePatient()

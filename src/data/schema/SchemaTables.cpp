@@ -241,6 +241,13 @@ QList<SchemaTable> exams()
         .indexEach({"ID_Clinica", "Exame_Tipo", "Sigla"})
         .table();
 
+    // Extra exam types, named by exams of type 4 in their Tipo_Exame_Extra.
+    list << T("Tipo_Exame_Extra")
+        .identity("ID_Tipo_Exame_Extra")
+        .text({"Tipo_Exame_Extra"})
+        .indexEach({"Tipo_Exame_Extra"})
+        .table();
+
     list << T("Etapa_Grupo")
         .identity("ID_Etapa_Grupo")
         .integer({"ID_Exame_Tipo"})

@@ -13,8 +13,10 @@
 #include "components/fieldpanel/FieldPanel.h"
 #include "media/CaptureBoard.h"
 #include "media/CaptureController.h"
+#include "patients/registry/RegistryKind.h"
 #include "workspace/ExamChangeRules.h"
 #include "workspace/ExamFieldRules.h"
+#include "workspace/ExamRegistryButton.h"
 #include "workspace/examedit/ExamEditSave.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/mediaarea/ExamCaptureTab.h"
@@ -250,17 +252,10 @@ void frmExameAlterar::onFieldButton(const QString &name)
             m_valueButton();
         return;
     }
-    static const QHash<QString, QString> items{
-        {QStringLiteral("PACIENTE_MÉDICO"), QStringLiteral("CadastrarMedicoRequisitante")},
-        {QStringLiteral("PATOLOGISTA_RESPONSÁVEL"), QStringLiteral("CadastrarResponsavel")},
-        {QStringLiteral("ID_SISTEMA"), QStringLiteral("CadastrarSistema")},
-        {QStringLiteral("CONVÊNIO"), QStringLiteral("CadastrarConvenio")},
-        {QStringLiteral("PROCEDÊNCIA"), QStringLiteral("CadastrarProcedencia")},
-        {QStringLiteral("CATEGORIA"), QStringLiteral("CadastrarCategoria")},
-        {QStringLiteral("MATERIAL_COLETADO"), QStringLiteral("CadastrarMaterialColetado")},
-    };
-    const QString item = items.value(field);
-    if (item.isEmpty() || Permissions::Verifica_Permissão(item) == Permissions::None) {
+    // A signed exam keeps its type: only the registries of its data open here.
+    const RegistryKind kind = RegistryKind::forExamField(name);
+    if (!kind.isKnown() || kind.id == RegistryKind::ExamType || kind.id == RegistryKind::ExtraExamType
+        || Permissions::Verifica_Permissão(kind.permissionItem) == Permissions::None) {
         Messages::warn(QStringLiteral("Usuário não tem permissão para acessar este cadastro."));
         return;
     }
@@ -269,36 +264,7 @@ void frmExameAlterar::onFieldButton(const QString &name)
         m_registryOpener(name);
         showOverlay(true);
     }
-    static const QHash<QString, QString> stored{
-        {QStringLiteral("PATOLOGISTA_RESPONSÁVEL"), QStringLiteral("Patologista_Responsável")},
-        {QStringLiteral("PROCEDÊNCIA"), QStringLiteral("Procedência")},
-        {QStringLiteral("CONVÊNIO"), QStringLiteral("Convênio")},
-        {QStringLiteral("CATEGORIA"), QStringLiteral("Categoria")},
-    };
-    const QString column = stored.value(field);
-    if (column.isEmpty()) {
-        ctlPreferidos1->reloadList(name);
-        return;
-    }
-    if (!hasRow())
-        return;
-    Recordset *exam = rsExame();
-    if (exam->editMode() == Recordset::EditMode::AddNew) {
-        ctlPreferidos1->reloadList(name);
-        return;
-    }
-    // The registry may have renamed the value: the exam's stored one is shown
-    // again. The column is one of the four above, never the layout's text.
-    QString value;
-    QSqlQuery q(sharedDb());
-    q.prepare(QStringLiteral("SELECT %1 FROM Exame WHERE Número_Exame = ?").arg(column));
-    q.addBindValue(exam->value(kNumber));
-    if (q.exec() && q.next() && !q.value(0).isNull())
-        value = q.value(0).toString();
-    q.finish();
-    ctlPreferidos1->reloadList(name);
-    if (!value.isEmpty() && value != ctlPreferidos1->value(name).toString())
-        ctlPreferidos1->setValue(name, value);
+    ExamRegistryButton::refreshField(ctlPreferidos1, hasRow() ? rsExame() : nullptr, sharedDb(), name);
 }
 
 // --- The buttons ---------------------------------------------------------------
