@@ -31,6 +31,13 @@ const QStringList kLastNames{QStringLiteral("Silva"), QStringLiteral("Santos"), 
 
 } // namespace
 
+const QStringList &ClinicGenerator::healthPlans()
+{
+    static const QStringList list{QStringLiteral("Particular"), QStringLiteral("Saúde Vida"), QStringLiteral("Bem Estar"),
+                                  QStringLiteral("Plano Ouro"), QStringLiteral("Plano Prata")};
+    return list;
+}
+
 const QStringList &ClinicGenerator::siglas()
 {
     static const QStringList list{QStringLiteral("AP"), QStringLiteral("CO"), QStringLiteral("CP"), QStringLiteral("EC"),
@@ -118,6 +125,19 @@ bool ClinicGenerator::prepare()
         if (!q.exec())
             return fail(QStringLiteral("Exame_Tipo"), q);
     }
+    for (const QString &plan : healthPlans()) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT count(*) FROM Convênio WHERE Convênio = ?"));
+        q.addBindValue(plan);
+        if (!q.exec() || !q.next())
+            return fail(QStringLiteral("Convênio"), q);
+        if (q.value(0).toInt() > 0)
+            continue;
+        q.prepare(QStringLiteral("INSERT INTO Convênio (Convênio) VALUES (?)"));
+        q.addBindValue(plan);
+        if (!q.exec())
+            return fail(QStringLiteral("Convênio"), q);
+    }
     return true;
 }
 
@@ -160,7 +180,10 @@ bool ClinicGenerator::addExams(const QStringList &numbers, int type, qint64 pati
     {
         Rows exams(this, QStringLiteral("Exame"),
                    L{"Número_Exame", "Tipo_Exame", "Data_Exame", "ID_Paciente", "Paciente", "Sexo", "Pronto", "Assinatura", "Valor_Exame",
-                     "Procedência", "Sair_Impresso"});
+                     "Procedência", "Sair_Impresso", "Convênio"});
+        // Every tenth exam also has an older twin in the archive.
+        Rows archived(this, QStringLiteral("Exame_BK"),
+                      L{"Número_Exame", "Tipo_Exame", "Data_Exame", "ID_Paciente", "Paciente", "Assinatura", "Convênio"});
         Rows pages(this, QStringLiteral("Exame_Página"), L{"Número_Exame", "Num_Página", "Num_Layout"});
         Rows stages(this, QStringLiteral("Exame_Etapa"), L{"Número_Exame", "Ordem", "Título", "Descritivo", "Pronto"});
         Rows codes(this, QStringLiteral("Exame_CID"), L{"Número_Exame", "ID", "Tabela_Origem"});
@@ -172,9 +195,13 @@ bool ClinicGenerator::addExams(const QStringList &numbers, int type, qint64 pati
             const size_t hash = qHash(n);
             const qint64 patient = patients > 0 ? qint64(hash % size_t(patients)) + 1 : 0;
             ++serial;
+            const QString plan = healthPlans().at(int(hash % size_t(healthPlans().size())));
             const bool ok = exams.add({n, type, firstDay.addDays(qint64(hash % 5000)), patient, QStringLiteral("Paciente %1").arg(patient),
                                        patient % 2 ? QStringLiteral("F") : QStringLiteral("M"), 1, 1, QStringLiteral("120.5000"),
-                                       QStringLiteral("HC"), 1})
+                                       QStringLiteral("HC"), 1, plan})
+                && (serial % 10 != 0
+                    || archived.add({QStringLiteral("A") + n, type, firstDay.addDays(qint64(hash % 3000)), patient,
+                                     QStringLiteral("Paciente %1").arg(patient), 1, plan}))
                 && pages.add({n, -1, -1}) && pages.add({n, 1, 11})
                 && stages.add({n, 1, QStringLiteral("Macroscopia"), QStringLiteral("Fragmento de tecido."), 1})
                 && stages.add({n, 2, QStringLiteral("Microscopia"), QStringLiteral("Sem atipias."), 1})
@@ -185,7 +212,7 @@ bool ClinicGenerator::addExams(const QStringList &numbers, int type, qint64 pati
             if (!ok)
                 return false;
         }
-        if (!exams.flush() || !pages.flush() || !stages.flush() || !codes.flush() || !responsible.flush() || !bethesda.flush()
+        if (!exams.flush() || !archived.flush() || !pages.flush() || !stages.flush() || !codes.flush() || !responsible.flush() || !bethesda.flush()
             || !audio.flush())
             return false;
     }

@@ -21,6 +21,8 @@ class ClinicGenerator
 public:
     // Exam types the generator creates (codes 1 to 5) and their Siglas.
     static const QStringList &siglas();
+    // The health plans the exams name (registered by prepare()).
+    static const QStringList &healthPlans();
 
     explicit ClinicGenerator(QSqlDatabase db);
 

@@ -1,5 +1,7 @@
 #include "data/SqlDialect.h"
 
+#include "data/schema/SqlNames.h"
+
 #include <QSqlError>
 #include <QStringList>
 
@@ -163,4 +165,12 @@ bool SqlDialect::isLockConflict(const QSqlError &error) const
     // Extended result codes keep the primary code in the low byte.
     const int primary = code.toInt(&ok) & 0xff;
     return ok && (primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */);
+}
+
+QString SqlDialect::identityPastMax(const QString &table, const QString &keyColumn) const
+{
+    if (!isServer())
+        return QString();
+    return QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), (SELECT COALESCE(MAX(%3), 0) + 1 FROM %4), false)")
+        .arg(storedIdentifier(table), storedIdentifier(keyColumn), SqlNames::sql(keyColumn), SqlNames::sql(table));
 }

@@ -54,6 +54,11 @@ public:
     // folds ASCII letters to lower case (and only those), SQLite keeps it.
     QString storedIdentifier(const QString &name) const;
 
+    // After rows were written with their keys given: the next key the engine
+    // gives is above the largest one. Empty on SQLite, whose key already
+    // follows the largest.
+    QString identityPastMax(const QString &table, const QString &keyColumn) const;
+
     QString limitClause(int rows) const;
     QString ifNull(const QString &expression, const QString &fallback) const;
     QString concat(const QStringList &parts) const;

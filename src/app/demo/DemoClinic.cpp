@@ -8,6 +8,7 @@
 #include "app/SettingsStore.h"
 #include "app/users/GeneratedPassword.h"
 #include "components/datalibrary/TransactionScope.h"
+#include "data/Database.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -273,10 +274,12 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     w.pathologists(!m_folders.signatures.isEmpty());
     w.users(masterPassword, physicianPassword);
     w.examTypes(lastThisYear);
+    w.rows.exec(Database::dialectOf(m_db).identityPastMax(QStringLiteral("Exame_Tipo"), QStringLiteral("Id_Exame_Tipo")));
     w.registries();
     w.billing();
     w.coding();
     w.patients(internetPasswords);
+    w.archivedExams();
     for (qsizetype i = 0; i < planned.size(); ++i)
         w.exam(planned.at(i), int(i), stills.at(i));
     w.echocardiography();

@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 
+#include <sodium.h>
+
 #include <algorithm>
 
 using namespace DemoContent;
@@ -35,6 +37,17 @@ QVariant orNull(int id)
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// Letters and digits in turn, as the registry window generates them.
+QString internetPassword()
+{
+    QString out;
+    for (int i = 0; i < 4; ++i) {
+        out += QChar(u'A' + char16_t(randombytes_uniform(26)));
+        out += QChar(u'0' + char16_t(randombytes_uniform(10)));
+    }
+    return out;
 }
 
 int ageAt(const QDate &birth, const QDate &day)
@@ -61,6 +74,16 @@ QString systemOf(const Exam &exam)
 } // namespace
 
 namespace DemoClinicInternal {
+
+bool Rows::exec(const QString &sql)
+{
+    if (failed())
+        return false;
+    if (sql.isEmpty() || m_runner.run(sql))
+        return true;
+    fail(m_runner.lastErrorNumber(), m_runner.lastErrorText());
+    return false;
+}
 
 int Rows::insert(const QString &table, const Row &row)
 {
@@ -231,8 +254,10 @@ void Writer::users(const QString &masterPassword, const QString &physicianPasswo
 void Writer::examTypes(const QHash<int, int> &lastThisYear)
 {
     for (const ExamType &type : DemoContent::examTypes()) {
+        // Keys equal the codes, so a type added later takes its own code.
         rows.insert(QStringLiteral("Exame_Tipo"),
-                    {{QStringLiteral("Código_Tipo"), type.code},
+                    {{QStringLiteral("Id_Exame_Tipo"), type.code},
+                     {QStringLiteral("Código_Tipo"), type.code},
                      {QStringLiteral("Exame_Tipo"), type.name},
                      {QStringLiteral("Sigla"), type.sigla},
                      {QStringLiteral("Título"), type.title},
@@ -295,6 +320,26 @@ void Writer::examTypes(const QHash<int, int> &lastThisYear)
     }
 }
 
+void Writer::archivedExams()
+{
+    const ExamType &type = DemoContent::examTypes().first();
+    const QDate day = m_today.addYears(-3);
+    for (qsizetype i = 0; i < healthPlans().size(); ++i) {
+        const Patient &p = DemoContent::patients().at(i % DemoContent::patients().size());
+        rows.insert(QStringLiteral("Exame_BK"),
+                    {{QStringLiteral("Número_Exame"),
+                      day.toString(QStringLiteral("yy")) + QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')) + type.sigla},
+                     {QStringLiteral("Tipo_Exame"), type.code},
+                     {QStringLiteral("Data_Exame"), day},
+                     {QStringLiteral("ID_Paciente"), patientIds.value(int(i % patientIds.size()))},
+                     {QStringLiteral("Paciente"), p.first + QLatin1Char(' ') + p.last},
+                     {QStringLiteral("Convênio"), healthPlans().at(i).name},
+                     {QStringLiteral("ID_Convênio"), healthPlanIds.value(int(i))},
+                     {QStringLiteral("Assinatura"), 1},
+                     {QStringLiteral("Pronto"), 1}});
+    }
+}
+
 void Writer::registries()
 {
     for (const HealthPlan &hp : healthPlans()) {
@@ -316,25 +361,38 @@ void Writer::registries()
                                                   {QStringLiteral("CAT_QTD_CH"), c.chQuantity},
                                                   {QStringLiteral("Valor_CH"), c.chValue}});
     }
-    for (const Source &s : sources()) {
+    // The first unit and the first doctor read their reports on the site:
+    // each has an e-mail address and an internet password.
+    for (qsizetype i = 0; i < sources().size(); ++i) {
+        const Source &s = sources().at(i);
+        const bool site = i == 0;
         rows.insert(QStringLiteral("Procedência"), {{QStringLiteral("Procedência_Código"), s.code},
                                                     {QStringLiteral("Nome"), s.name},
                                                     {QStringLiteral("E_Mail"), textOrNull(s.email)},
                                                     {QStringLiteral("CNPJ"), textOrNull(s.cnpj)},
+                                                    {QStringLiteral("Senha_Internet"), site ? QVariant(internetPassword()) : textOrNull({})},
                                                     {QStringLiteral("Sair_Impresso"), 1},
                                                     {QStringLiteral("Sair_EmailProcedência"), 0},
-                                                    {QStringLiteral("Sair_Site"), 0},
+                                                    {QStringLiteral("Sair_Site"), int(site)},
                                                     {QStringLiteral("PVEmailAvisar"), 0},
-                                                    {QStringLiteral("PVPermitirVisualizar"), 0}});
+                                                    {QStringLiteral("PVPermitirVisualizar"), int(site)}});
     }
-    for (const Requester &r : requesters()) {
+    for (qsizetype i = 0; i < requesters().size(); ++i) {
+        const Requester &r = requesters().at(i);
+        const bool site = i == 0;
         rows.insert(QStringLiteral("Paciente_Médico"), {{QStringLiteral("Paciente_Médico"), r.name},
                                                         {QStringLiteral("Paciente_Médico_CRM"), r.crm},
                                                         {QStringLiteral("DR_DRA"), r.title},
                                                         {QStringLiteral("E_Mail"), textOrNull(r.email)},
-                                                        {QStringLiteral("Sair_EmailRequisitante"), 0},
-                                                        {QStringLiteral("PVEmailAvisar"), 0},
-                                                        {QStringLiteral("PVPermitirVisualizar"), 0}});
+                                                        {QStringLiteral("Senha_Internet"), site ? QVariant(internetPassword()) : textOrNull({})},
+                                                        {QStringLiteral("Sair_EmailRequisitante"), int(site)},
+                                                        {QStringLiteral("PVEmailAvisar"), int(site)},
+                                                        {QStringLiteral("PVPermitirVisualizar"), int(site)}});
+    }
+    for (const QString &extra : extraExamTypes()) {
+        rows.insert(QStringLiteral("Tipo_Exame_Extra"), {{QStringLiteral("Tipo_Exame_Extra"), extra}});
+        rows.insert(QStringLiteral("Padrão_Campos_Obrigatórios"),
+                    {{QStringLiteral("ID_Tipo_Exame"), 4}, {QStringLiteral("ID_TIPO_EXAME_EXTRA"), extra}});
     }
     for (const QString &m : materials())
         rows.insert(QStringLiteral("Material_Coletado"), {{QStringLiteral("Material_Coletado"), m}});

@@ -41,6 +41,8 @@ public:
     // -1 after a failure (this one or an earlier one).
     int insert(const QString &table, const Row &row);
 
+    // A statement of the program's own (no values from outside).
+    bool exec(const QString &sql);
     void fail(int number, const QString &text);
     bool failed() const { return !m_text.isEmpty(); }
     int errorNumber() const { return m_number; }
@@ -93,6 +95,8 @@ public:
     // How the coding stages write their codes.
     void coding();
     void patients(const QStringList &internetPasswords);
+    // One signed exam per health plan in the archive, years ago.
+    void archivedExams();
     // The trainee physicians and their users, and what the echocardiography
     // exams (written before) hold of them; carla's compilation choices.
     void echocardiography();

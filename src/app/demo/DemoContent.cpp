@@ -1,5 +1,7 @@
 #include "app/demo/DemoContent.h"
 
+#include "components/datalibrary/TaxNumber.h"
+
 #include "data/SqlDialect.h"
 
 namespace DemoContent {
@@ -239,12 +241,18 @@ const QList<Source> &sources()
 {
     static const QList<Source> list{
         {QStringLiteral("HSC"), QStringLiteral("Hospital Santa Clara"), QStringLiteral("laboratorio@santaclara.exemplo.com.br"),
-         QStringLiteral("12.345.678/0001-90")},
+         QStringLiteral("12345678000195")},
         {QStringLiteral("CMU"), QStringLiteral("Clínica da Mulher Bem Viver"), QStringLiteral("contato@bemviver.exemplo.com.br"),
-         QStringLiteral("23.456.789/0001-01")},
+         QStringLiteral("23456789000195")},
         {QStringLiteral("UBS"), QStringLiteral("Unidade Básica de Saúde Jardim América"), QString(), QString()},
         {QStringLiteral("AMB"), QStringLiteral("Ambulatório próprio"), QString(), QString()},
     };
+    return list;
+}
+
+const QStringList &extraExamTypes()
+{
+    static const QStringList list{QStringLiteral("Revisão de lâminas"), QStringLiteral("Segunda opinião")};
     return list;
 }
 
@@ -469,20 +477,7 @@ QString fullName(const Patient &patient)
 
 QString cpf(const QString &nineDigits)
 {
-    QList<int> d;
-    for (const QChar c : nineDigits)
-        d << c.digitValue();
-    for (int round = 0; round < 2; ++round) {
-        int sum = 0;
-        const int weight = int(d.size()) + 1;
-        for (int i = 0; i < d.size(); ++i)
-            sum += d.at(i) * (weight - i);
-        const int rest = (sum * 10) % 11;
-        d << (rest == 10 ? 0 : rest);
-    }
-    QString digits;
-    for (int v : d)
-        digits += QChar(u'0' + v);
+    const QString digits = TaxNumber::withCpfCheckDigits(nineDigits);
     return digits.left(3) + QLatin1Char('.') + digits.mid(3, 3) + QLatin1Char('.') + digits.mid(6, 3) + QLatin1Char('-')
         + digits.mid(9, 2);
 }

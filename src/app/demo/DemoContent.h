@@ -75,7 +75,7 @@ struct Requester
 
 struct Source
 {
-    QString code, name, email, cnpj;
+    QString code, name, email, cnpj;   // the CNPJ as the registry stores it: digits
 };
 
 struct Category
@@ -148,6 +148,8 @@ const QList<Requester> &requesters();
 const QList<Source> &sources();
 const QList<Pathologist> &pathologists();   // the first one is the physician user
 const QStringList &materials();
+// The extra exam types (type 4 exams name one).
+const QStringList &extraExamTypes();
 const QStringList &systems();               // "Genital feminino" sixth: the id cervical exams take
 const QList<QPair<QString, QString>> &states();
 const QList<CodeEntry> &icd10();

@@ -31,14 +31,20 @@ QString digitsOnly(const QString &text)
     return out;
 }
 
+QString withCpfCheckDigits(const QString &nineDigits)
+{
+    QString d = digitsOnly(nineDigits).left(9);
+    if (d.size() != 9)
+        return QString();
+    d += QChar(u'0' + checkDigit(d, 9, {10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    d += QChar(u'0' + checkDigit(d, 10, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    return d;
+}
+
 bool isValidCpf(const QString &text)
 {
     const QString d = digitsOnly(text);
-    if (d.size() != 11 || oneRepeatedDigit(d))
-        return false;
-    const QVector<int> first{10, 9, 8, 7, 6, 5, 4, 3, 2};
-    const QVector<int> second{11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
-    return checkDigit(d, 9, first) == d.at(9).digitValue() && checkDigit(d, 10, second) == d.at(10).digitValue();
+    return d.size() == 11 && !oneRepeatedDigit(d) && withCpfCheckDigits(d) == d;
 }
 
 bool isValidCnpj(const QString &text)

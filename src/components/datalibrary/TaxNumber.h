@@ -11,5 +11,7 @@ namespace TaxNumber {
 QString digitsOnly(const QString &text);
 bool isValidCpf(const QString &text);
 bool isValidCnpj(const QString &text);
+// The nine digits of a CPF followed by its two check digits.
+QString withCpfCheckDigits(const QString &nineDigits);
 
 } // namespace TaxNumber

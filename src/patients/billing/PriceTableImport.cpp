@@ -3,65 +3,16 @@
 #include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/QueryRunner.h"
 #include "components/datalibrary/TransactionScope.h"
-#include "components/text/Windows1252.h"
+#include "components/text/CsvText.h"
 #include "data/SqlDialect.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
 
 constexpr qint64 kMaximumQuantity = 999999;
-
-QString decodeFile(const QByteArray &content)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(content);
-    if (utf8.hasError())
-        text = Windows1252::decode(content);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
-// One line's fields; false when a quote is left open.
-bool splitFields(const QString &line, QChar separator, QStringList *fields)
-{
-    fields->clear();
-    QString field;
-    bool quoted = false;
-    bool wasQuoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
-            quoted = wasQuoted = true;
-            field.clear();
-        } else if (c == separator) {
-            *fields << field.trimmed();
-            field.clear();
-            wasQuoted = false;
-        } else {
-            field += c;
-        }
-    }
-    if (quoted)
-        return false;
-    *fields << field.trimmed();
-    return true;
-}
 
 bool isHeader(const QStringList &fields)
 {
@@ -97,7 +48,7 @@ std::optional<QList<PriceTableImport::Line>> PriceTableImport::parse(const QByte
 {
     m_refusals.clear();
     m_read = 0;
-    const QString text = decodeFile(content);
+    const QString text = CsvText::decode(content);
     QStringList lines = text.split(QLatin1Char('\n'));
     QChar separator = QLatin1Char(',');
     for (const QString &line : std::as_const(lines)) {
@@ -118,7 +69,7 @@ std::optional<QList<PriceTableImport::Line>> PriceTableImport::parse(const QByte
             continue;
         const int number = int(i) + 1;
         QStringList fields;
-        const bool closed = splitFields(line, separator, &fields);
+        const bool closed = CsvText::splitFields(line, separator, &fields);
         if (first) {
             first = false;
             if (closed && isHeader(fields))

@@ -85,4 +85,12 @@ std::optional<RegistryRefusal> checkOutputs(const RegistryEntry &entry)
     return std::nullopt;
 }
 
+QString captionInText(const QString &caption)
+{
+    QString text = caption.trimmed();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
 } // namespace RegistryRules

@@ -16,5 +16,7 @@ std::optional<RegistryRefusal> checkCrm(const RegistryEntry &entry);
 // a CNPJ or a CPF.
 std::optional<RegistryRefusal> checkTaxNumber(RegistryEntry &entry);
 std::optional<RegistryRefusal> checkOutputs(const RegistryEntry &entry);
+// A field's caption as a message names it: without the label's colon.
+QString captionInText(const QString &caption);
 
 } // namespace RegistryRules

@@ -10,6 +10,7 @@
 #include "data/schema/SqlNames.h"
 #include "patients/billing/OperatorRecord.h"
 #include "patients/billing/frmOperadora.h"
+#include "patients/registry/RegistryRules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -265,7 +266,7 @@ bool frmCadastro::checkPanelValues()
     const PanelLayout &layout = ctlPreferidos1->layout();
     for (int i = 0; i < ctlPreferidos1->fieldCount(); ++i) {
         const QString name = ctlPreferidos1->fieldName(i);
-        const QString caption = ctlPreferidos1->fieldCaption(i);
+        const QString caption = RegistryRules::captionInText(ctlPreferidos1->fieldCaption(i));
         if (!committed && ctlPreferidos1->isFieldInvalid(name)) {
             const bool date = layout.field(i).kind == PanelField::Kind::Date;
             refuse({date ? st(Str::FillDateStart) + caption + st(Str::FillDateEnd)
@@ -277,7 +278,7 @@ bool frmCadastro::checkPanelValues()
     const QStringList missing = ctlPreferidos1->missingRequiredFields();
     if (!missing.isEmpty()) {
         const QString name = missing.first();
-        refuse({st(Str::FillToSaveStart) + ctlPreferidos1->fieldCaption(ctlPreferidos1->fieldIndex(name))
+        refuse({st(Str::FillToSaveStart) + RegistryRules::captionInText(ctlPreferidos1->fieldCaption(ctlPreferidos1->fieldIndex(name)))
                     + st(Str::FillToSaveEnd),
                 Messages::defaultTitle(), name});
         return false;

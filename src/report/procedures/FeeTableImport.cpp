@@ -1,13 +1,12 @@
 #include "report/procedures/FeeTableImport.h"
 
-#include "components/text/Windows1252.h"
+#include "components/text/CsvText.h"
 #include "data/Database.h"
 #include "data/SqlDialect.h"
 
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringDecoder>
 #include <QVariant>
 
 #include <algorithm>
@@ -16,37 +15,6 @@
 namespace {
 
 constexpr int kFields = 4;
-
-// Splits a line at the semicolons outside double quotes; a doubled quote
-// inside quotes stands for one quote. False when a quote is left open.
-bool splitFields(const QString &line, QStringList *fields)
-{
-    fields->clear();
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c != QLatin1Char('"')) {
-                field += c;
-            } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(';')) {
-            fields->append(field.trimmed());
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields->append(field.trimmed());
-    return !quoted;
-}
 
 // "10, 11" as {10, 11}; each entry a whole number above 0, repeats dropped.
 bool parseIds(const QString &text, const QString &what, QList<int> *ids, QString *reason)
@@ -64,15 +32,6 @@ bool parseIds(const QString &text, const QString &what, QList<int> *ids, QString
             ids->append(id);
     }
     return true;
-}
-
-QString decodeFile(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return Windows1252::decode(bytes);
 }
 
 bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &binds)
@@ -118,7 +77,7 @@ bool FeeTableImport::run(int table, int clinicId, const QByteArray &content)
         m_error = QStringLiteral("the fee table must be a whole number above 0");
         return false;
     }
-    const QString text = decodeFile(content);
+    const QString text = CsvText::decode(content);
     if (text.contains(QChar(0))) {
         m_error = QStringLiteral("the file is not a text file (UTF-8 or Windows-1252)");
         return false;
@@ -151,7 +110,7 @@ bool FeeTableImport::parse(const QString &text, QList<Line> *lines)
         if (row.trimmed().isEmpty() || row.trimmed().startsWith(QLatin1Char('#')))
             continue;
         QStringList fields;
-        if (!splitFields(row, &fields)) {
+        if (!CsvText::splitFields(row, QLatin1Char(';'), &fields)) {
             refuse(number, QStringLiteral("a quoted field is not closed"));
             first = false;
             continue;
