@@ -3,6 +3,7 @@
 #include "components/datalibrary/DataEnvironment.h"
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldPanel.h"
+#include "patients/billing/frmOperadora.h"
 #include "patients/registry/RegistryWindow.h"
 #include "patients/registry/frmCadastro.h"
 #include "data/schema/SqlNames.h"
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void passwordButton();
     void removeLastRow();
     void readOnlyCaller();
+    void operatorsFromHealthPlan();
 };
 
 namespace {
@@ -356,6 +358,39 @@ void tst_frmCadastro::readOnlyCaller()
     QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Usuário não tem permissão para alterar este cadastro."),
                                             QStringLiteral("Usuário não tem permissão para alterar este cadastro.")}));
     QCOMPARE(fx.scalar(QStringLiteral("SELECT COUNT(*) FROM Sistema")).toInt(), 1);
+}
+
+void tst_frmCadastro::operatorsFromHealthPlan()
+{
+    Fixture fx(QStringLiteral("sqlite"));
+    QVERIFY(fx.isReady());
+    QVERIFY(fx.exec(QStringLiteral("INSERT INTO Convênio (Convênio, RegistroANS) VALUES ('Plano A', '123456')")));
+    const int operatorId = fx.addOperator(QStringLiteral("Operadora A"), QStringLiteral("OpA"), QStringLiteral("123456"));
+    ScriptedMessageService messages;
+    int shownOperator = -1;
+    int shownPermission = -1;
+    whenShown([&](frmCadastro &w) {
+        QVERIFY(selectRow(w, QStringLiteral("Plano A")));
+        // Not while the row is being edited.
+        typeInto(w.ctlPreferidos1, QStringLiteral("Convênio"), QStringLiteral("Plano Z"));
+        w.ctlPreferidos1->fieldButton(QStringLiteral("RegistroANS"))->click();
+        w.Cancela->click();
+        QTimer::singleShot(0, [&] {
+            if (auto *operators = qobject_cast<frmOperadora *>(QApplication::activeModalWidget())) {
+                shownPermission = operators->ID_PermissaoTipo();
+                auto *list = operators->findChild<QListWidget *>(QStringLiteral("lstOperadoras"));
+                shownOperator = list && list->currentItem() ? list->currentItem()->data(Qt::UserRole).toInt() : 0;
+                operators->reject();
+            }
+        });
+        w.ctlPreferidos1->fieldButton(QStringLiteral("RegistroANS"))->click();
+    });
+    QVERIFY(RegistryWindow::openForExamField(nullptr, QStringLiteral("Convênio")));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Para acessar o cadastro de operadoras é necessário 'Salvar' ou 'Cancelar' o "
+                                                          "registro.")});
+    QCOMPARE(shownPermission, 2);
+    QCOMPARE(shownOperator, operatorId);
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT Convênio FROM Convênio")).toString(), QStringLiteral("Plano A"));
 }
 
 QTEST_MAIN(tst_frmCadastro)
