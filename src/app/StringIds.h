@@ -6,6 +6,8 @@
 namespace Str {
 
 inline constexpr int Attention = 100;                // "Atenção!"
+inline constexpr int SelectAnExam = 130;             // "Selecione um exame."
+inline constexpr int PrinterNameNotRecognized = 131; // "O nome da impressora não foi reconhecido."
 inline constexpr int QuoteEnd = 141;                 // "'."
 inline constexpr int ChooseAnExam = 158;             // "Escolha um exame."
 inline constexpr int SaveBeforeExit = 177;           // "Antes de sair do programa salve ou cancele o exame."
@@ -60,6 +62,9 @@ inline constexpr int TypeExamNumberAndEnter = 2631;  // "Digite o número do exa
 inline constexpr int RegisterExamBeforeImages = 2632; // "Para salvar imagens relacionadas com um exame cadastre pr..."
 inline constexpr int ReplacedImageInReport = 2633;   // "A imagem a ser substituida pertence ao laudo. Portanto ao..."
 inline constexpr int ConfirmReplace = 2634;          // "Tem certeza que deseja substitui-la?"
+inline constexpr int LabelPrintMakeSure = 2645;      // "Para imprimir etiquetas certifique-se de que: "
+inline constexpr int LabelPrinterIsLocal = 2646;     // "- esta impressora é local"
+inline constexpr int LabelPrinterIsMatrix = 2647;    // "- esta impressora é matricial"
 inline constexpr int ConfirmPrint = 2653;            // "Tem certeza que deseja imprimir?"
 inline constexpr int StagesCaption = 4700;           // "Etapas"
 inline constexpr int PrintStageTip = 4701;           // "Imprimir esta etapa no Laudo"
