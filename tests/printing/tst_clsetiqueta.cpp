@@ -4,6 +4,7 @@
 #include "ExamDbFixture.h"
 #include "RawListener.h"
 
+#include <QSqlField>
 #include <QtTest>
 
 #include <map>
@@ -404,6 +405,38 @@ private Q_SLOTS:
         const QList<QByteArray> got = listener.jobs();
         QCOMPARE(got.size(), 1);
         QVERIFY(got.first().startsWith("\r\nPaciente: MARIA APARECIDA DOS SANTOS OLIVEIRA DE LIMA\r\n"));
+    }
+
+    // The series window's raw type: the closed variable form, on button 1's
+    // printer, once.
+    void seriesRawLabel_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void seriesRawLabel()
+    {
+        QFETCH(QString, engine);
+        const QSqlDatabase db = clinic(engine);
+        if (!db.isValid() && engine == QLatin1String("postgresql") && !TestDatabases::postgresRequired())
+            QSKIP("PostgreSQL not configured");
+        QVERIFY(db.isValid());
+        RawListener listener;
+        configure(db, 1, OwnRow, 2, listener.address());
+        QSqlRecord type;
+        type.append(QSqlField(QStringLiteral("Template"), QMetaType(QMetaType::QString)));
+        type.setValue(0, QStringLiteral("^XA^FD@@ExameNumero@@ @@Paciente@@ @@ExameDataEntrada@@ @@PacienteIniciais@@ @@ClinicaCodigo@@ "
+                                        "@@PacienteIdade@@@@Paciente,1,5@@^FS^XZ"));
+        ScriptedMessageService messages;
+        clsEtiqueta labels(db, Computer);
+        QVERIFY(labels.ZebraEtiquetaSerieImprimir(type, Exam));
+        QCOMPARE(listener.jobs(), QList<QByteArray>{"^XA^FD26000001AP MARIA APARECIDA DOS SANTOS OLIVEIRA DE LIMA 04/05/2026 "
+                                                    "@@PacienteIniciais@@ @@ClinicaCodigo@@ 47@@Paciente,1,5@@^FS^XZ"});
+        QVERIFY(messages.texts().isEmpty());
+
+        configure(db, 1, OwnRow, 2, RawListener::deadAddress());
+        QVERIFY(!labels.ZebraEtiquetaSerieImprimir(type, Exam));
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.lastText().startsWith(QStringLiteral("Ao imprimir etiqueta, ocorreu o seguinte erro: - ")), qPrintable(messages.lastText()));
+        QVERIFY(!labels.ZebraEtiquetaSerieImprimir(type, QStringLiteral("26999999AP")));
+        QCOMPARE(messages.lastText(), QStringLiteral("O exame '26999999AP' não foi localizado. Provavelmente ele foi removido por outro usuário."));
+        QVERIFY(listener.jobs().isEmpty());
     }
 
     void cleanupTestCase() { m_dbs.clear(); }

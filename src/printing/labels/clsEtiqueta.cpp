@@ -279,17 +279,67 @@ bool clsEtiqueta::EtiquetaZebraBotaoImprimir(int button, const QString &examNumb
     }
 
     QString device;
-    switch (m_printer->find(configuredPrinter, &device)) {
+    if (!findPrinter(configuredPrinter, button, &device))
+        return false;
+    if (kind == MatrixLabel)
+        return EtiquetaDeIdentificacaoMatricialImprimir(labelType, examNumber, device, 1, false);
+    return ZebraEtiquetaImprimir(labelType, examNumber, device, 1, false);
+}
+
+bool clsEtiqueta::findPrinter(const QString &configured, int button, QString *device)
+{
+    switch (m_printer->find(configured, device)) {
     case RawPrinter::Lookup::Found:
-        break;
+        return true;
     case RawPrinter::Lookup::NoPrinters:
         refuse(QStringLiteral("Nenhuma impressora instalada."));
         return false;
     case RawPrinter::Lookup::Missing:
-        refuse(QStringLiteral("Impressora para etiqueta Zebra - ") + name + QStringLiteral(" não foi localizada."));
+        break;
+    }
+    refuse(QStringLiteral("Impressora para etiqueta Zebra - ") + buttonName(button) + QStringLiteral(" não foi localizada."));
+    return false;
+}
+
+bool clsEtiqueta::ZebraEtiquetaSerieImprimir(const QSqlRecord &labelType, const QString &examNumber)
+{
+    if (examNumber.isEmpty()) {
+        Messages::show(st(Str::SelectAnExam), st(Str::Attention));
         return false;
     }
-    if (kind == MatrixLabel)
-        return EtiquetaDeIdentificacaoMatricialImprimir(labelType, examNumber, device, 1, false);
-    return ZebraEtiquetaImprimir(labelType, examNumber, device, 1, false);
+    // Button 1's printer; a workstation without label settings prints on the default.
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT Identificacao_Impressora FROM Padrao_Etiqueta_Impressora WHERE Id_Computador = ? "
+                             "ORDER BY Id_Padrao_Etiqueta_Impressora"));
+    q.addBindValue(m_computerId);
+    if (!q.exec()) {
+        showSqlError(QStringLiteral("Ao verificar a configuração da etiqueta Zebra - ") + buttonName(1)
+                         + QStringLiteral(", ocorreu o seguinte erro:"),
+                     q.lastError());
+        return false;
+    }
+    const QString configured = q.next() ? text(q.value(0)) : QString();
+    q.finish();
+    QString device;
+    if (!findPrinter(configured, 1, &device))
+        return false;
+
+    QList<QPair<QString, QString>> values;
+    bool found = false;
+    if (!examValues(examNumber, &values, &found))
+        return false;
+    if (!found) {
+        refuse(st(Str::ExamQuoteStart) + examNumber + st(Str::ExamNotFoundEnd));
+        return false;
+    }
+    values.removeIf([](const QPair<QString, QString> &v) {
+        return v.first == QLatin1String("PacienteIniciais") || v.first == QLatin1String("ClinicaCodigo");
+    });
+    const QByteArray bytes = templateBytes(substituteClosed(text(labelType.value(QStringLiteral("Template"))), values));
+    if (!m_printer->send(device, kRawTitle, bytes)) {
+        refuse(QStringLiteral("Ao imprimir etiqueta, ocorreu o seguinte erro: - ") + m_printer->lastError());
+        return false;
+    }
+    return true;
 }

@@ -37,6 +37,11 @@ public:
     bool EtiquetaZebraBotao3Imprimir(const QString &examNumber) { return EtiquetaZebraBotaoImprimir(3, examNumber); }
     bool EtiquetaZebraBotao4Imprimir(const QString &examNumber) { return EtiquetaZebraBotaoImprimir(4, examNumber); }
 
+    // A raw label type of the "Etiquetas" window: its template in the closed
+    // form "@@variable@@" (no initials, no clinic code), filled from the exam
+    // and printed once on button 1's printer.
+    bool ZebraEtiquetaSerieImprimir(const QSqlRecord &labelType, const QString &examNumber);
+
     // The filled template of a label-type row, one job ("Vellumar") per copy.
     bool ZebraEtiquetaImprimir(const QSqlRecord &labelType, const QString &examNumber, const QString &printer, int copies, bool warn);
     // The five lines of the identification label, every copy in one job ("Etiqueta").
@@ -85,6 +90,8 @@ private:
     static ButtonColumns columnsOf(int button);
     bool examValues(const QString &examNumber, QList<QPair<QString, QString>> *values, bool *found);
     bool send(const QString &printer, const QString &title, const QList<QByteArray> &jobs, const QString &openFailure);
+    // The device of a button's configured printer; false after its message.
+    bool findPrinter(const QString &configured, int button, QString *device);
 
     QSqlDatabase m_db;
     int m_computerId;
