@@ -9,12 +9,14 @@ VELLUMAR_BUILD_PACKAGES=(
   qt6-multimedia-dev qt6-image-formats-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good libxcb1-dev
   libhunspell-dev hunspell-pt-br
   libssl-dev libp11-kit-dev libnss3-tools
+  libcups2-dev
 )
 VELLUMAR_TEST_PACKAGES=(
   postgresql postgresql-client libbenchmark-dev xauth dcmtk
   libturbojpeg0-dev
   poppler-utils openssl
   softhsm2 opensc
+  zbar-tools
 )
 
 # Installs the packages of the given names that are not installed yet.

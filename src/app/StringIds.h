@@ -6,6 +6,8 @@
 namespace Str {
 
 inline constexpr int Attention = 100;                // "Atenção!"
+inline constexpr int SelectAnExam = 130;             // "Selecione um exame."
+inline constexpr int PrinterNameNotRecognized = 131; // "O nome da impressora não foi reconhecido."
 inline constexpr int QuoteEnd = 141;                 // "'."
 inline constexpr int ChooseAnExam = 158;             // "Escolha um exame."
 inline constexpr int SaveBeforeExit = 177;           // "Antes de sair do programa salve ou cancele o exame."
@@ -69,6 +71,9 @@ inline constexpr int FillToSaveStart = 2639;         // "Para salvar, preencha o
 inline constexpr int FillToSaveEnd = 2640;           // "."
 inline constexpr int ConfirmDeleteStart = 2641;      // "Tem certeza que deseja apagar '"
 inline constexpr int ConfirmDeleteEnd = 2642;        // "' ?"
+inline constexpr int LabelPrintMakeSure = 2645;      // "Para imprimir etiquetas certifique-se de que: "
+inline constexpr int LabelPrinterIsLocal = 2646;     // "- esta impressora é local"
+inline constexpr int LabelPrinterIsMatrix = 2647;    // "- esta impressora é matricial"
 inline constexpr int ConfirmPrint = 2653;            // "Tem certeza que deseja imprimir?"
 inline constexpr int StagesCaption = 4700;           // "Etapas"
 inline constexpr int PrintStageTip = 4701;           // "Imprimir esta etapa no Laudo"
