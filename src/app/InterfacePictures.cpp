@@ -13,7 +13,10 @@ const QList<ButtonPicture> &mainWindowButtons()
         {QStringLiteral("btnData"), QStringLiteral("ico_criterios.bmp"), P::Funnel, F::Normal},
         {QStringLiteral("btnEnviar"), QStringLiteral("ico_enviar_consulta.bmp"), P::Envelope, F::Normal},
         {QStringLiteral("cmdLaudo_Imprimir"), QStringLiteral("ico_imprimir_laudo.bmp"), P::Printer, F::Normal},
-        {QStringLiteral("btnEtiquetaImprimir"), QStringLiteral("ico_imprimir_etiquetas.bmp"), P::LabelPrinter, F::Normal},
+        {QStringLiteral("btnEtiquetaIdentificacao"), QStringLiteral("ico_etiqueta_identificacao.bmp"), P::LabelPrinter, F::Normal},
+        {QStringLiteral("btnEtiquetaLamina"), QStringLiteral("ico_etiqueta_lamina.bmp"), P::LabelPrinter, F::Normal},
+        {QStringLiteral("btnEtiquetaBotao3"), QStringLiteral("ico_etiqueta_botao3.bmp"), P::LabelPrinter, F::Normal},
+        {QStringLiteral("btnEtiquetaBotao4"), QStringLiteral("ico_etiqueta_botao4.bmp"), P::LabelPrinter, F::Normal},
         // The exam buttons; changing a signed exam is offered on signed exams only.
         {QStringLiteral("btnProcedimentos"), QStringLiteral("ico_procedimentos.bmp"), P::Checklist, F::Normal},
         {QStringLiteral("btnAlterarAposAssinado"), QStringLiteral("ico_alterar_apos_assinado1.jpg"), P::Pencil, F::Inactive},

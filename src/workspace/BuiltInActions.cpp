@@ -8,6 +8,7 @@
 #include "patients/IntegrationConfig.h"
 #include "patients/registry/RegistryWindow.h"
 #include "workspace/ExamPatientRefresh.h"
+#include "workspace/LabelButtons.h"
 #include "workspace/examedit/frmExameAlterar.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/WorkspaceActions.h"
@@ -120,12 +121,14 @@ namespace WorkspaceActions {
 
 void registerBuiltIn()
 {
-    const QList<WorkspaceAction> builtIn{
+    QList<WorkspaceAction> builtIn{
         placed("btnSom", QStringLiteral("Gravador de áudio"), Place::TopBar),
         placed("btnData", QStringLiteral("Critérios de seleção de exames"), Place::TopBar),
         placed("btnEnviar", QStringLiteral("Enviar consulta via Internet"), Place::TopBar),
         placed("cmdLaudo_Imprimir", QString(), Place::TopBar),
-        placed("btnEtiquetaImprimir", QStringLiteral("Imprimir etiquetas"), Place::TopBar),
+    };
+    builtIn << LabelButtons::actions();
+    builtIn << QList<WorkspaceAction>{
         examProcedures(),
         alterAfterSigning(),
         placed("btnEtiqueta", QStringLiteral("Etiquetas"), Place::ExamButtons),
