@@ -783,6 +783,10 @@ QList<SchemaTable> users()
         .integer({"Login_Numero"})
         .dateTime({"Data_Login", "Data_Sinal"})
         .yesNo({"Ativo"})
+        // Where the login's messages reach it, and the key its messages carry.
+        .text({"Mensagem_Endereco"})
+        .integer({"Mensagem_Porta"})
+        .text({"Mensagem_Chave"})
         .indexEach({"Estacao", "Data_Sinal"})
         .table();
 
