@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,8 @@ struct WireMessage
     QString time;
     QString text;
 };
+
+Q_DECLARE_METATYPE(WireMessage)
 
 namespace MessageWire {
 

@@ -47,3 +47,5 @@ private:
     mutable QString m_error;
     std::function<QDateTime()> m_now;
 };
+
+Q_DECLARE_METATYPE(MessagingSession::Station)
