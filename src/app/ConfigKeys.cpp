@@ -44,6 +44,8 @@ const QList<ConfigKey> &all()
             SessionLoginText,
             SessionLoginNumber,
             SecretKeyFile,
+            MessagingAddress,
+            MessagingPort,
         };
         keys += folders();
         return keys;

@@ -23,6 +23,10 @@ inline constexpr ConfigKey StyleKey{"StyleKey"};
 inline constexpr ConfigKey SessionLoginText{"SessionLoginText"};
 inline constexpr ConfigKey SessionLoginNumber{"SessionLoginNumber"};
 inline constexpr ConfigKey SecretKeyFile{"SecretKeyFile"};
+// Where this workstation listens for messages; by default its own address
+// and the program's port (0 lets the system choose).
+inline constexpr ConfigKey MessagingAddress{"MessagingAddress"};
+inline constexpr ConfigKey MessagingPort{"MessagingPort"};
 
 inline constexpr ConfigKey HelpFolder{"HelpFolder", true};
 inline constexpr ConfigKey SignaturesFolder{"SignaturesFolder", true};

@@ -1,9 +1,12 @@
 #include "workspace/ProgramWindows.h"
 
+#include "app/ConfigReader.h"
 #include "app/startup/frmAbout.h"
+#include "components/datalibrary/DataEnvironment.h"
 #include "patients/frmPaciente.h"
 #include "patients/registry/RegistryWindow.h"
 #include "workspace/frmPrincipal.h"
+#include "workspace/WorkspaceMessaging.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,6 +24,7 @@ ProgramWindows::ProgramWindows(StartupSequence::Host host, QObject *parent)
 
 ProgramWindows::~ProgramWindows()
 {
+    m_messaging.reset();
     delete m_main.data();
     delete m_login.data();
 }
@@ -54,12 +58,21 @@ void ProgramWindows::onLoggedIn(const QPoint &position)
     connect(main, &frmPrincipal::logOffRequested, this, &ProgramWindows::onLogOff);
     connect(main, &frmPrincipal::exitRequested, this, [this] { Q_EMIT exitRequested(0); });
     m_main = main;
+    m_messaging = std::make_unique<WorkspaceMessaging>(
+        QSqlDatabase::database(DataEnvironment::instance().sharedConnectionName(), false));
+    if (m_messaging->start(ConfigReader::current())) {
+        main->setExamAnnouncer(m_messaging.get());
+        connect(m_messaging.get(), &WorkspaceMessaging::newExamSignalled, main, &frmPrincipal::newExamSignalled);
+    }
     main->Form_Load();
     main->showAfterLogin(position);
 }
 
 void ProgramWindows::onLogOff(const QPoint &position)
 {
+    if (m_main)
+        m_main->setExamAnnouncer(nullptr);
+    m_messaging.reset();
     frmAbout *login = newLoginWindow();
     login->move(position);
     // The main window is still loaded: the start window takes its short path.

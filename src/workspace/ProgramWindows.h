@@ -8,6 +8,10 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <memory>
+
+class WorkspaceMessaging;
+
 // The windows of a run of the program: the start window logs a user in, the
 // main window follows at its position; a log-off brings a new start window
 // at the main window's position, which then closes the other windows; the
@@ -42,5 +46,7 @@ private:
     StartupSequence::Host m_host;
     QPointer<frmAbout> m_login;
     QPointer<frmPrincipal> m_main;
+    // The logged-in user's messages between workstations.
+    std::unique_ptr<WorkspaceMessaging> m_messaging;
     int m_exitCode = 0;
 };

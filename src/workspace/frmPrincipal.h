@@ -103,6 +103,8 @@ public:
 
     // Another workstation changed the exam list.
     void setListUpdatePending();
+    // Another workstation created an exam: the signal turns red until the list is read again.
+    void newExamSignalled();
     bool isListUpdatePending() const { return m_listUpdatePending; }
 
     // Single-exam-type mode of the user (Padrão_Exame_Único) and its type.

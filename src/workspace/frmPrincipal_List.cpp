@@ -335,6 +335,12 @@ void frmPrincipal::setListUpdatePending()
     m_listUpdatePending = true;
 }
 
+void frmPrincipal::newExamSignalled()
+{
+    setPicture(Picture_Sinal, QStringLiteral("Aviso_Vermelho.bmp"));
+    setListUpdatePending();
+}
+
 void frmPrincipal::onSignalClicked()
 {
     if (!m_listUpdatePending)

@@ -1,0 +1,77 @@
+#include "workspace/WorkspaceMessaging.h"
+
+#include "app/ConfigKeys.h"
+#include "app/ConfigReader.h"
+#include "app/Session.h"
+#include "messaging/MessageFile.h"
+#include "messaging/WorkstationMessenger.h"
+
+WorkspaceMessaging::WorkspaceMessaging(const QSqlDatabase &db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+{
+}
+
+WorkspaceMessaging::~WorkspaceMessaging()
+{
+    stop();
+}
+
+bool WorkspaceMessaging::start(const ConfigReader &config)
+{
+    Session &session = Session::current();
+    if (!session.messagingAvailable)
+        return false;
+    const QString configured = config.value(ConfigKeys::MessagingAddress).trimmed();
+    const QHostAddress address(configured.isEmpty() ? session.workstationAddress : configured);
+    bool portOk = false;
+    const QString portText = config.value(ConfigKeys::MessagingPort).trimmed();
+    const int port = portText.isEmpty() ? DefaultPort : portText.toInt(&portOk);
+    if (address.isNull() || (!portText.isEmpty() && (!portOk || port < 0 || port > 65535))) {
+        session.messagingAvailable = false;
+        session.networkStatusCode = 1;
+        session.networkStatusText = QStringLiteral("O endereço ou a porta de mensagens configurados não são válidos.");
+        return false;
+    }
+    m_messenger = std::make_unique<WorkstationMessenger>(m_db, session.currentClinicId);
+    if (!m_messenger->start(session.workstationName, session.currentUserLogin, address, quint16(port))) {
+        session.messagingAvailable = false;
+        session.networkStatusCode = 1;
+        session.networkStatusText = m_messenger->errorText();
+        m_messenger.reset();
+        return false;
+    }
+    const QString folder = config.value(ConfigKeys::MessagesFolder);
+    m_receivedFile = folder.isEmpty() ? QString() : folder + QString::number(session.currentUserId) + QStringLiteral("R.txt");
+    connect(m_messenger.get(), &WorkstationMessenger::received, this, &WorkspaceMessaging::onReceived);
+    return true;
+}
+
+void WorkspaceMessaging::stop()
+{
+    if (m_messenger)
+        m_messenger->stop();
+    m_messenger.reset();
+}
+
+void WorkspaceMessaging::announceNewExam(const QString &number)
+{
+    Q_UNUSED(number)
+    if (m_messenger && m_messenger->isAvailable())
+        m_messenger->broadcast(m_messenger->compose(WireMessage::NewExam, QStringLiteral("Novo Exame")));
+}
+
+void WorkspaceMessaging::onReceived(const WireMessage &message, const QString &address)
+{
+    Q_UNUSED(address)
+    if (message.type == WireMessage::NewExam) {
+        Q_EMIT newExamSignalled();
+    } else if (message.type == WireMessage::Chat && !m_receivedFile.isEmpty()) {
+        // Kept newest first, unread, for the messages window.
+        QList<MessageEntry> entries = MessageFile::load(m_receivedFile);
+        const QString tag = message.time + QStringLiteral(" | ") + message.login;
+        entries.prepend(MessageEntry{MessageWire::caption(tag), tag, MessageEntry::Unread, message.text});
+        MessageFile::save(m_receivedFile, entries);
+        Q_EMIT chatReceived();
+    }
+}
