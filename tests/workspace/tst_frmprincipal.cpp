@@ -1672,7 +1672,7 @@ void tst_frmPrincipal::buttonPictures()
     for (const InterfacePictures::ButtonPicture &picture : InterfacePictures::mainWindowButtons())
         if (!buttons.contains(picture.button))
             buttons << picture.button;
-    QCOMPARE(buttons.size(), 13);
+    QCOMPARE(buttons.size(), 16);
     for (const QString &name : std::as_const(buttons)) {
         auto *button = main->findChild<QToolButton *>(name);
         QVERIFY2(button, qPrintable(name));
