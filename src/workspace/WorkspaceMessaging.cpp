@@ -3,7 +3,7 @@
 #include "app/ConfigKeys.h"
 #include "app/ConfigReader.h"
 #include "app/Session.h"
-#include "messaging/MessageFile.h"
+#include "messaging/MessageLists.h"
 #include "messaging/WorkstationMessenger.h"
 
 WorkspaceMessaging::WorkspaceMessaging(const QSqlDatabase &db, QObject *parent)
@@ -41,9 +41,20 @@ bool WorkspaceMessaging::start(const ConfigReader &config)
         m_messenger.reset();
         return false;
     }
-    const QString folder = config.value(ConfigKeys::MessagesFolder);
-    m_receivedFile = folder.isEmpty() ? QString() : folder + QString::number(session.currentUserId) + QStringLiteral("R.txt");
+    m_lists = std::make_unique<MessageLists>(config.value(ConfigKeys::MessagesFolder), session.currentUserId);
+    m_lists->load();
     connect(m_messenger.get(), &WorkstationMessenger::received, this, &WorkspaceMessaging::onReceived);
+    connect(m_messenger.get(), &WorkstationMessenger::sent, this,
+            [this](const MessagingSession::Station &to, const WireMessage &message, int status, const QString &text) {
+                if (message.type != WireMessage::Chat)
+                    return;
+                if (status != 0) {
+                    Q_EMIT sendFailed(text, status);
+                    return;
+                }
+                m_lists->addSent(message.time, to.login, message.text);
+                Q_EMIT listsChanged();
+            });
     return true;
 }
 
@@ -52,6 +63,7 @@ void WorkspaceMessaging::stop()
     if (m_messenger)
         m_messenger->stop();
     m_messenger.reset();
+    m_lists.reset();
 }
 
 void WorkspaceMessaging::announceNewExam(const QString &number)
@@ -66,12 +78,11 @@ void WorkspaceMessaging::onReceived(const WireMessage &message, const QString &a
     Q_UNUSED(address)
     if (message.type == WireMessage::NewExam) {
         Q_EMIT newExamSignalled();
-    } else if (message.type == WireMessage::Chat && !m_receivedFile.isEmpty()) {
-        // Kept newest first, unread, for the messages window.
-        QList<MessageEntry> entries = MessageFile::load(m_receivedFile);
-        const QString tag = message.time + QStringLiteral(" | ") + message.login;
-        entries.prepend(MessageEntry{MessageWire::caption(tag), tag, MessageEntry::Unread, message.text});
-        MessageFile::save(m_receivedFile, entries);
+    } else if (message.type == WireMessage::Chat) {
+        m_lists->addReceived(message);
         Q_EMIT chatReceived();
+        Q_EMIT listsChanged();
+    } else if (message.type == WireMessage::ReadAck && m_lists->applyAcknowledgement(message)) {
+        Q_EMIT listsChanged();
     }
 }

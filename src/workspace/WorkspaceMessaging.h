@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/MessagingSession.h"
 #include "workspace/NewExam.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class ConfigReader;
+class MessageLists;
 class WorkstationMessenger;
 struct WireMessage;
 
@@ -30,17 +32,22 @@ public:
     bool start(const ConfigReader &config);
     void stop();
     WorkstationMessenger *messenger() const { return m_messenger.get(); }
+    // The user's received and sent messages (null until started).
+    MessageLists *lists() const { return m_lists.get(); }
 
     void announceNewExam(const QString &number) override;
 
 Q_SIGNALS:
     void newExamSignalled();
     void chatReceived();
+    void listsChanged();
+    // A chat that did not reach its recipient: the link's words and number.
+    void sendFailed(const QString &text, int status);
 
 private:
     void onReceived(const WireMessage &message, const QString &address);
 
     QSqlDatabase m_db;
     std::unique_ptr<WorkstationMessenger> m_messenger;
-    QString m_receivedFile;
+    std::unique_ptr<MessageLists> m_lists;
 };
