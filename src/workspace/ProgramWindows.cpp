@@ -6,6 +6,7 @@
 #include "patients/frmPaciente.h"
 #include "patients/registry/RegistryWindow.h"
 #include "workspace/frmPrincipal.h"
+#include "workspace/MessageEnvelope.h"
 #include "workspace/WorkspaceMessaging.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ ProgramWindows::ProgramWindows(StartupSequence::Host host, QObject *parent)
 
 ProgramWindows::~ProgramWindows()
 {
+    m_envelope.reset();
     m_messaging.reset();
     delete m_main.data();
     delete m_login.data();
@@ -65,6 +67,7 @@ void ProgramWindows::onLoggedIn(const QPoint &position)
         connect(m_messaging.get(), &WorkspaceMessaging::newExamSignalled, main, &frmPrincipal::newExamSignalled);
     }
     main->Form_Load();
+    m_envelope = std::make_unique<MessageEnvelope>(main->messageIcon(), m_messaging.get());
     main->showAfterLogin(position);
 }
 
@@ -72,6 +75,7 @@ void ProgramWindows::onLogOff(const QPoint &position)
 {
     if (m_main)
         m_main->setExamAnnouncer(nullptr);
+    m_envelope.reset();
     m_messaging.reset();
     frmAbout *login = newLoginWindow();
     login->move(position);

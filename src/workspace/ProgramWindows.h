@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class MessageEnvelope;
 class WorkspaceMessaging;
 
 // The windows of a run of the program: the start window logs a user in, the
@@ -48,5 +49,6 @@ private:
     QPointer<frmPrincipal> m_main;
     // The logged-in user's messages between workstations.
     std::unique_ptr<WorkspaceMessaging> m_messaging;
+    std::unique_ptr<MessageEnvelope> m_envelope;
     int m_exitCode = 0;
 };

@@ -105,6 +105,8 @@ public:
     void setListUpdatePending();
     // Another workstation created an exam: the signal turns red until the list is read again.
     void newExamSignalled();
+    // The envelope that opens the messages window.
+    QLabel *messageIcon() const { return picMSG; }
     bool isListUpdatePending() const { return m_listUpdatePending; }
 
     // Single-exam-type mode of the user (Padrão_Exame_Único) and its type.
