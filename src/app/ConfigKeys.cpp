@@ -46,6 +46,7 @@ const QList<ConfigKey> &all()
             SecretKeyFile,
             MessagingAddress,
             MessagingPort,
+            WorkstationName,
         };
         keys += folders();
         return keys;

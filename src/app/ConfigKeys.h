@@ -27,6 +27,9 @@ inline constexpr ConfigKey SecretKeyFile{"SecretKeyFile"};
 // and the program's port (0 lets the system choose).
 inline constexpr ConfigKey MessagingAddress{"MessagingAddress"};
 inline constexpr ConfigKey MessagingPort{"MessagingPort"};
+// The registered workstation this program logs in as, in place of the
+// computer's address or name (two instances on one computer).
+inline constexpr ConfigKey WorkstationName{"WorkstationName"};
 
 inline constexpr ConfigKey HelpFolder{"HelpFolder", true};
 inline constexpr ConfigKey SignaturesFolder{"SignaturesFolder", true};

@@ -4,6 +4,7 @@
 
 #include "app/demo/DemoClinic.h"
 #include "app/demo/DemoClinic_p.h"
+#include "app/demo/DemoConfig.h"
 #include "app/demo/DemoRtf.h"
 #include "app/users/UserStore.h"
 #include "data/schema/Schema.h"
@@ -145,6 +146,11 @@ void Writer::clinic(const QString &workstation)
                                  {QStringLiteral("Endereço_IP"), QStringLiteral("")},
                                  {QStringLiteral("ID_Clinica"), clinicId},
                                  {QStringLiteral("Ativo"), 1}});
+    // A second workstation of the clinic, for a second program on this computer.
+    rows.insert(QStringLiteral("Computador"), {{QStringLiteral("Nome"), DemoConfig::secondWorkstation()},
+                                               {QStringLiteral("Endereço_IP"), QStringLiteral("")},
+                                               {QStringLiteral("ID_Clinica"), clinicId},
+                                               {QStringLiteral("Ativo"), 1}});
     clientId = rows.insert(QStringLiteral("Cliente"), {{QStringLiteral("Nome"), clinicName()}});
     rows.insert(QStringLiteral("Cliente_Clinica"),
                 {{QStringLiteral("ID_Clinica"), clinicId}, {QStringLiteral("Numero_Cliente"), clientId}});

@@ -70,6 +70,16 @@ QString folderValue(const QString &folder, const QString &valueName)
     return absolute(folder) + QLatin1Char('/') + sub + QLatin1Char('/');
 }
 
+QString secondIniFile(const QString &folder)
+{
+    return absolute(folder) + QStringLiteral("/estacao2.ini");
+}
+
+QString secondWorkstation()
+{
+    return QStringLiteral("ESTACAO2");
+}
+
 bool write(const QString &folder, QString *error, QStringList *written)
 {
     const QString root = absolute(folder);
@@ -115,7 +125,11 @@ bool write(const QString &folder, QString *error, QStringList *written)
             *written << key;
     }
 
-    const QString ini = iniFile(root);
+    // The second file is a second workstation on this computer, for trying
+    // the messages between workstations: its own identity and messages folder,
+    // a port the system chooses.
+    for (const bool second : {false, true}) {
+    const QString ini = second ? secondIniFile(root) : iniFile(root);
     if (!QFileInfo::exists(ini)) {
         // Written as a clinic writes it by hand: one key a line, the whole
         // value after the "=".
@@ -131,6 +145,12 @@ bool write(const QString &folder, QString *error, QStringList *written)
         settings.setValue(section, K::SessionLoginText.text(), QStringLiteral("Vellumar"));
         settings.setValue(section, K::SessionLoginNumber.text(), QStringLiteral("1"));
         settings.setValue(section, K::SecretKeyFile.text(), key);
+        settings.setValue(section, K::MessagingAddress.text(), QStringLiteral("127.0.0.1"));
+        if (second) {
+            settings.setValue(section, K::WorkstationName.text(), secondWorkstation());
+            settings.setValue(section, K::MessagingPort.text(), QStringLiteral("0"));
+            settings.setValue(section, K::MessagesFolder.text(), root + QStringLiteral("/mensagens2/"));
+        }
         const bool saved = settings.save();
         if (saved)
             QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -141,6 +161,7 @@ bool write(const QString &folder, QString *error, QStringList *written)
         }
         if (written)
             *written << ini;
+    }
     }
     return true;
 }

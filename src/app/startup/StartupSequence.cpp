@@ -243,6 +243,16 @@ bool StartupSequence::loginWorkstation()
     const QString text = m_config.value(ConfigKeys::SessionLoginText);
     const int number = m_config.sessionLoginNumber();
 
+    const QString configured = m_config.value(ConfigKeys::WorkstationName).trimmed();
+    if (!configured.isEmpty()) {
+        session.workstationName = configured;
+        if (server.login(configured, QString(), text, number) == ServerSession::LoginResult::Refused) {
+            Messages::show(server.lastErrorText(), QStringLiteral("Erro nº ") + QString::number(server.lastErrorNumber()));
+            return false;
+        }
+        return true;
+    }
+
     session.workstationName = session.workstationAddress;
     if (server.login(session.workstationName, QString(), text, number) == ServerSession::LoginResult::Accepted)
         return true;

@@ -17,7 +17,7 @@ private Q_SLOTS:
         QString error;
         QStringList written;
         QVERIFY2(DemoConfig::write(dir, &error, &written), qPrintable(error));
-        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.size(), 3);
 
         ConfigReader config;
         QVERIFY2(config.load(DemoConfig::iniFile(dir)), qPrintable(config.lastErrorText()));
@@ -44,6 +44,16 @@ private Q_SLOTS:
         QCOMPARE(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
         QVERIFY(key.permissions() & QFileDevice::ReadOwner);
+
+        // The second workstation: the same clinic, its own identity, port and messages.
+        ConfigReader second;
+        QVERIFY2(second.load(DemoConfig::secondIniFile(dir)), qPrintable(second.lastErrorText()));
+        QCOMPARE(second.value(ConfigKeys::MainConnectionString), config.value(ConfigKeys::MainConnectionString));
+        QCOMPARE(second.value(ConfigKeys::WorkstationName), QStringLiteral("ESTACAO2"));
+        QCOMPARE(second.value(ConfigKeys::MessagingAddress), QStringLiteral("127.0.0.1"));
+        QCOMPARE(config.value(ConfigKeys::MessagingAddress), QStringLiteral("127.0.0.1"));
+        QCOMPARE(second.value(ConfigKeys::MessagingPort), QStringLiteral("0"));
+        QVERIFY(second.value(ConfigKeys::MessagesFolder) != config.value(ConfigKeys::MessagesFolder));
     }
 
     void keepsWhatIsThere()

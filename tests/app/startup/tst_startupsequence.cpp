@@ -79,6 +79,10 @@ void tst_StartupSequence::run_data()
     } rows[] = {
         {"registered by address", "", Outcome::Ready, {}, {}, "10.0.0.5"},
         {"registered by name in another case", "name in other case", Outcome::Ready, {}, {}, "estacao-01"},
+        {"configured identity", "configured identity", Outcome::Ready, {}, {}, "estacao-01"},
+        {"configured identity not registered", "configured ESTACAO9", Outcome::Ended,
+         QStringLiteral("A estação 'ESTACAO9' não está registrada no servidor Vellumar."),
+         QStringLiteral("Erro nº %1").arg(ServerSession::UnknownWorkstation), ""},
         {"another instance runs", "another instance", Outcome::EndedSilently, {}, {}, ""},
         {"another instance, numeric command line", "another instance numeric", Outcome::Ready, {}, {}, "10.0.0.5"},
         {"renamed executable", "renamed executable", Outcome::Ended,
@@ -137,6 +141,11 @@ void tst_StartupSequence::run()
             info.computerName = QStringLiteral("ESTACAO-01");
             return info;
         };
+    } else if (change == QLatin1String("configured identity")) {
+        // A second program on this computer logs in as the workstation its configuration names.
+        fixture.setConfig(QStringLiteral("WorkstationName"), QStringLiteral("estacao-01"));
+    } else if (change == QLatin1String("configured ESTACAO9")) {
+        fixture.setConfig(QStringLiteral("WorkstationName"), QStringLiteral("ESTACAO9"));
     } else if (change.startsWith(QLatin1String("another instance"))) {
         host.acquireInstance = [] { return false; };
         if (change.endsWith(QLatin1String("numeric")))
