@@ -31,6 +31,20 @@ const QList<ButtonPicture> &mainWindowButtons()
     return list;
 }
 
+const QList<ButtonPicture> &statusPictures()
+{
+    using P = Pictogram;
+    using F = Face;
+    static const QList<ButtonPicture> list{
+        {QStringLiteral("picMSG"), QStringLiteral("ico_mensagem0.bmp"), P::Envelope, F::Inactive},
+        {QStringLiteral("picMSG"), QStringLiteral("ico_mensagem1.bmp"), P::Envelope, F::Marked},
+        {QStringLiteral("picMSG"), QStringLiteral("ico_mensagem2.bmp"), P::Envelope, F::Normal},
+        {QStringLiteral("Picture_Sinal"), QStringLiteral("Aviso_Verde.bmp"), P::GreenLight, F::Normal},
+        {QStringLiteral("Picture_Sinal"), QStringLiteral("Aviso_Vermelho.bmp"), P::RedLight, F::Normal},
+    };
+    return list;
+}
+
 QString atLoad(const QString &button)
 {
     for (const ButtonPicture &picture : mainWindowButtons())

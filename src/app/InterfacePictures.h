@@ -18,6 +18,7 @@ enum class Face {
 // What a button's picture draws.
 enum class Pictogram {
     Microphone, Funnel, Envelope, Printer, LabelPrinter, Checklist, Pencil, Tag, History, Receipt, Gears, Globe, PersonRefresh,
+    GreenLight, RedLight,
 };
 
 struct ButtonPicture
@@ -31,6 +32,11 @@ struct ButtonPicture
 // Every picture of the main window's buttons; a button's first entry is the
 // picture it shows when the window loads.
 const QList<ButtonPicture> &mainWindowButtons();
+
+// The main window's status pictures: the messages envelope (no, new and
+// unread messages) and the exam list's signal (up to date, an exam created
+// elsewhere).
+const QList<ButtonPicture> &statusPictures();
 
 // The picture `button` shows when the window loads; empty for a button
 // without one.

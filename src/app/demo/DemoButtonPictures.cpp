@@ -45,6 +45,13 @@ void pictogram(QPainter &p, InterfacePictures::Pictogram kind, const QColor &ink
         p.setBrush(c);
     };
     switch (kind) {
+    case P::GreenLight:
+    case P::RedLight:
+        fill(kind == P::GreenLight ? QColor(46, 170, 72) : QColor(214, 48, 40));
+        p.drawEllipse(QPointF(50, 50), 30, 30);
+        fill(QColor(255, 255, 255, 110));
+        p.drawEllipse(QPointF(41, 40), 10, 8);
+        break;
     case P::Microphone:
         fill(ink);
         p.drawRoundedRect(QRectF(38, 12, 24, 46), 12, 12);

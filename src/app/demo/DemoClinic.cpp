@@ -320,7 +320,8 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
         else if (ok)
             ok = files.jpeg(DemoPictures::dragHandle(style), handle);
         // The main window's buttons, each file in the format its name gives.
-        for (const InterfacePictures::ButtonPicture &button : InterfacePictures::mainWindowButtons()) {
+        for (const InterfacePictures::ButtonPicture &button :
+             InterfacePictures::mainWindowButtons() + InterfacePictures::statusPictures()) {
             const QString path = folder + button.file;
             if (ok && QFileInfo::exists(path))
                 ++kept;

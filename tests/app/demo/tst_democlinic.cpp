@@ -443,7 +443,9 @@ private Q_SLOTS:
             QVERIFY2(!picture.isNull() && picture.hasAlphaChannel(), qPrintable(name));
         }
         QCOMPARE(demo.summary().filesWritten.size(),
-                 imagesSeen + 3 * (4 + InterfacePictures::mainWindowButtons().size()) + layouts + signatures.size());
+                 imagesSeen
+                     + 3 * (4 + InterfacePictures::mainWindowButtons().size() + InterfacePictures::statusPictures().size())
+                     + layouts + signatures.size());
     }
 
     // Billing as a clinic of the demo sets it up: procedures priced per plan
