@@ -14,6 +14,25 @@ QString SingleInstance::defaultLockFile()
     return QDir(folder).filePath(QStringLiteral("vellumar-%1.lock").arg(QHostInfo::localHostName()));
 }
 
+QString SingleInstance::lockFileFor(const QString &identity)
+{
+    // Only letters and digits of the name reach the file name.
+    QString safe;
+    for (const QChar c : identity)
+        safe += c.isLetterOrNumber() ? c : QLatin1Char('_');
+    QString file = defaultLockFile();
+    file.chop(5);   // ".lock"
+    return file + QLatin1Char('-') + safe + QStringLiteral(".lock");
+}
+
+void SingleInstance::setIdentity(const QString &identity)
+{
+    if (identity.trimmed().isEmpty() || m_lock->isLocked())
+        return;
+    m_lock = std::make_unique<QLockFile>(lockFileFor(identity.trimmed()));
+    m_lock->setStaleLockTime(0);
+}
+
 SingleInstance::SingleInstance(const QString &lockFile)
     : m_lock(std::make_unique<QLockFile>(lockFile))
 {

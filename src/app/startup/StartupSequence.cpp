@@ -36,6 +36,11 @@ StartupSequence::Host StartupSequence::systemHost(const QStringList &arguments, 
     host.arguments = arguments;
     host.executablePath = QCoreApplication::applicationFilePath();
     host.programFolder = QCoreApplication::applicationDirPath();
+    // A second workstation on this computer (its configuration names it)
+    // holds a lock of its own.
+    ConfigReader config;
+    if (config.load(ConfigReader::locate(arguments, host.programFolder)))
+        lock.setIdentity(config.value(ConfigKeys::WorkstationName));
     host.acquireInstance = [&lock] { return lock.acquire(); };
     host.startDetached = [](const QString &program, const QStringList &args) {
         return QProcess::startDetached(program, args);
