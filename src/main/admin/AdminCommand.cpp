@@ -124,6 +124,21 @@ bool openShared(const ConfigReader &config, const QString &connectionName, QText
     return false;
 }
 
+bool positionalArguments(const QStringList &args, QStringList *positional)
+{
+    positional->clear();
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--config") && i + 1 < args.size()) {
+            ++i;
+            continue;
+        }
+        if (args.at(i).startsWith(QLatin1String("--")))
+            return false;
+        *positional << args.at(i);
+    }
+    return true;
+}
+
 QStringList withoutPasswordOptions(const QStringList &args)
 {
     QStringList rest;

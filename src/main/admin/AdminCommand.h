@@ -49,5 +49,8 @@ bool openShared(const ConfigReader &config, const QString &connectionName, QText
 bool readPassword(const QStringList &args, QTextStream &err, QString *password);
 // The arguments without "--password-fd N" (what is left to parse).
 QStringList withoutPasswordOptions(const QStringList &args);
+// The positional arguments, "--config FILE" left out; false when another
+// option is given.
+bool positionalArguments(const QStringList &args, QStringList *positional);
 
 } // namespace AdminSupport

@@ -27,16 +27,9 @@ bool positiveNumber(const QString &text, int *value)
 int priceTable(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--config") && i + 1 < args.size()) {
-            ++i;
-            continue;
-        }
-        if (args.at(i).startsWith(QLatin1String("--"))) {
-            err << kUsage;
-            return 2;
-        }
-        positional << args.at(i);
+    if (!AdminSupport::positionalArguments(args, &positional)) {
+        err << kUsage;
+        return 2;
     }
     int plan = 0, type = 0;
     if (positional.size() != 4 || positional.at(0) != QLatin1String("import") || !positiveNumber(positional.at(1), &plan)

@@ -41,16 +41,9 @@ QString layoutOf(const ConfigReader &config, const RegistryKind &kind)
 int run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--config") && i + 1 < args.size()) {
-            ++i;
-            continue;
-        }
-        if (args.at(i).startsWith(QLatin1String("--"))) {
-            err << kUsage;
-            return 2;
-        }
-        positional << args.at(i);
+    if (!AdminSupport::positionalArguments(args, &positional)) {
+        err << kUsage;
+        return 2;
     }
     const QString action = positional.value(0);
     const bool transfer = (action == QLatin1String("export") || action == QLatin1String("import")) && positional.size() == 3;

@@ -173,8 +173,6 @@ bool RegistryTransfer::import(const RegistryKind &kind, const QByteArray &csv, c
             if (SqlNames::same(columns.fieldName(columnOf.at(f)), kind.displayColumn))
                 display = fields.at(f);
         RegistryEntry entry = store.findByValue(kind, display);
-        entry.kind = kind;
-        entry.layout = RegistryKind::layoutOf(QStringLiteral("Geral/") + kind.layoutFile);
         QString reason;
         for (int f = 0; f < fields.size() && reason.isEmpty(); ++f) {
             const QSqlField column = columns.field(columnOf.at(f));

@@ -346,9 +346,10 @@ bool frmCadastro::save()
     }
     if (!checkPanelValues())
         return false;
+    // The panel's checks may have committed more typing; the stored row stays as read.
+    const RegistryRow stored = entry.old;
     entry = entryForCurrent();
-    if (!entry.isNew())
-        entry.old = store.readRow(m_kind, entry.key);
+    entry.old = stored;
     if (m_kind.isKnown()) {
         const QString cnpj = entry.values.text(QStringLiteral("CNPJ"));
         const auto refusal = store.check(entry);
