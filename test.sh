@@ -25,9 +25,11 @@ fi
 vellumar_build "$BUILD_DIR" Debug -DVELLUMAR_BUILD_TESTS=ON -DVELLUMAR_BUILD_BENCH=ON -DVELLUMAR_SANITIZE="$SANITIZE"
 
 source "$VELLUMAR_ROOT/scripts/pg-cluster.sh"
+source "$VELLUMAR_ROOT/scripts/cups-server.sh"
+trap 'cups_server_stop; pg_cluster_stop' EXIT
 pg_cluster_start
-trap pg_cluster_stop EXIT
+cups_server_start
 
-export VELLUMAR_TEST_PG VELLUMAR_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen
+export VELLUMAR_TEST_PG VELLUMAR_REQUIRE_PG=1 VELLUMAR_TEST_CUPS VELLUMAR_REQUIRE_CUPS=1 QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -17,6 +17,8 @@ VELLUMAR_TEST_PACKAGES=(
   poppler-utils openssl
   softhsm2 opensc
   zbar-tools
+  # A private scheduler with the socket backend for the printing tests.
+  cups-daemon cups-client cups
 )
 
 # Installs the packages of the given names that are not installed yet.

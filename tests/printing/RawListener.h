@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,11 +19,15 @@ public:
     bool isListening() const { return m_server.isListening(); }
     QString address() const { return QStringLiteral("socket://127.0.0.1:%1").arg(m_server.serverPort()); }
 
-    // The jobs that arrived, in order of connection.
-    QList<QByteArray> jobs()
+    // The jobs that arrived, in order of connection. A spooler delivers
+    // later than the sender returns: with `expected`, wait up to `waitMs`
+    // for that many connections.
+    QList<QByteArray> jobs(int expected = 0, int waitMs = 30000)
     {
         QList<QByteArray> received;
-        while (m_server.hasPendingConnections() || m_server.waitForNewConnection(0)) {
+        QDeadlineTimer deadline(waitMs);
+        while (m_server.hasPendingConnections()
+               || m_server.waitForNewConnection(received.size() < expected ? int(deadline.remainingTime()) : 0)) {
             std::unique_ptr<QTcpSocket> socket(m_server.nextPendingConnection());
             if (!socket)
                 break;

@@ -3,6 +3,7 @@
 #include "printing/labels/clsEtiqueta.h"
 #include "ExamDbFixture.h"
 #include "RawListener.h"
+#include "TestCupsQueue.h"
 
 #include <QSqlField>
 #include <QtTest>
@@ -405,6 +406,40 @@ private Q_SLOTS:
         const QList<QByteArray> got = listener.jobs();
         QCOMPARE(got.size(), 1);
         QVERIFY(got.first().startsWith("\r\nPaciente: MARIA APARECIDA DOS SANTOS OLIVEIRA DE LIMA\r\n"));
+    }
+
+    // Through an installed queue: the spooler passes the bytes on unchanged,
+    // one job per raw copy titled "Vellumar", the matrix label's copies in
+    // one job titled "Etiqueta".
+    void cupsQueue_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void cupsQueue()
+    {
+        QFETCH(QString, engine);
+        if (!TestCupsQueue::useTestServer()) {
+            if (TestCupsQueue::required())
+                QFAIL("no CUPS test scheduler");
+            QSKIP("no CUPS test scheduler");
+        }
+        const QSqlDatabase db = clinic(engine);
+        if (!db.isValid() && engine == QLatin1String("postgresql") && !TestDatabases::postgresRequired())
+            QSKIP("PostgreSQL not configured");
+        QVERIFY(db.isValid());
+        RawListener listener;
+        const QString name = QStringLiteral("Etiquetas_%1_%2").arg(engine).arg(QCoreApplication::applicationPid());
+        TestCupsQueue queue(name, listener.address());
+        QVERIFY2(queue.isValid(), qPrintable(queue.error()));
+
+        // The queue's name is matched without case.
+        const QSqlRecord raw = labelType(db, configure(db, 1, OwnRow, 2, name.toLower()));
+        ScriptedMessageService messages;
+        clsEtiqueta labels(db, Computer);
+        QVERIFY(labels.ZebraEtiquetaImprimir(raw, Exam, name.toLower(), 2, false));
+        QCOMPARE(listener.jobs(2), (QList<QByteArray>{TemplateBytes, TemplateBytes}));
+        const QSqlRecord matrix = labelType(db, configure(db, 2, OwnRow, 1, name));
+        QVERIFY(labels.EtiquetaDeIdentificacaoMatricialImprimir(matrix, Exam, name, 2, false));
+        QCOMPARE(listener.jobs(1), QList<QByteArray>{MatrixBytes + MatrixBytes});
+        QCOMPARE(queue.completedTitles(), (QStringList{QStringLiteral("Vellumar"), QStringLiteral("Vellumar"), QStringLiteral("Etiqueta")}));
+        QVERIFY(messages.texts().isEmpty());
     }
 
     // The series window's raw type: the closed variable form, on button 1's
