@@ -56,7 +56,10 @@ frmMensagem::frmMensagem(WorkstationMessenger *messenger, MessageLists *lists, Q
     lblLimpar = new QPushButton(QStringLiteral("Limpar mensagens"), this);
     lblLimpar->setObjectName(QStringLiteral("lblLimpar"));
     lblLimpar->setFlat(true);
-    for (QPushButton *b : {cmdEnviar, lblLimpar})
+    lblSair = new QPushButton(QStringLiteral("Sair"), this);
+    lblSair->setObjectName(QStringLiteral("lblSair"));
+    lblSair->setFlat(true);
+    for (QPushButton *b : {cmdEnviar, lblLimpar, lblSair})
         b->setAutoDefault(false);
 
     auto *to = new QHBoxLayout;
@@ -64,6 +67,7 @@ frmMensagem::frmMensagem(WorkstationMessenger *messenger, MessageLists *lists, Q
     to->addWidget(comboDestino, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(lblLimpar);
+    bottom->addWidget(lblSair);
     bottom->addStretch();
     bottom->addWidget(cmdEnviar);
     auto *layout = new QVBoxLayout(this);
@@ -75,6 +79,7 @@ frmMensagem::frmMensagem(WorkstationMessenger *messenger, MessageLists *lists, Q
 
     connect(cmdEnviar, &QPushButton::clicked, this, &frmMensagem::onSend);
     connect(lblLimpar, &QPushButton::clicked, this, &frmMensagem::onClear);
+    connect(lblSair, &QPushButton::clicked, this, &QDialog::accept);
     connect(lstRecebidas, &QListWidget::itemClicked, this, &frmMensagem::onReceivedClicked);
     Preenche_Combo_Destino();
     refresh();

@@ -33,6 +33,7 @@ public:
     QTextEdit *txtMensagem = nullptr;
     QPushButton *cmdEnviar = nullptr;
     QPushButton *lblLimpar = nullptr;
+    QPushButton *lblSair = nullptr;
 
 private:
     void fill(QListWidget *list, int which);

@@ -87,7 +87,8 @@ void MessageEnvelope::open()
             ? QStringLiteral("Ao habilitar o sistema de mensagens, ocorreu o seguinte erro:\n\n")
                   + QString::number(session.networkStatusCode) + QStringLiteral(" - ") + session.networkStatusText
             : QString::number(session.networkStatusCode)
-                  + QStringLiteral(" - O sistema de mensagens não está acessível, pois o IP do computador não foi identificado.");
+                  + QStringLiteral(" - O sistema de mensagens não está acessível, pois o IP do seu computador não foi identificado. "
+                                   "Para tornar o sistema de mensagens acessível, certifique-se que o protocolo TCP/IP esteja instalado.");
         Messages::show(text, Messages::attentionTitle());
         return;
     }

@@ -31,6 +31,9 @@ public:
 
     frmAbout *loginWindow() const { return m_login.data(); }
     frmPrincipal *mainWindow() const { return m_main.data(); }
+    // The logged-in user's messaging and its envelope (null when logged out).
+    WorkspaceMessaging *messaging() const { return m_messaging.get(); }
+    MessageEnvelope *envelope() const { return m_envelope.get(); }
 
     // Delay before the start window shown after a log-off closes the others.
     static constexpr int CloseOthersDelay = 100;

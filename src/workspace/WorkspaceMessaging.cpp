@@ -6,6 +6,9 @@
 #include "messaging/MessageLists.h"
 #include "messaging/WorkstationMessenger.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 WorkspaceMessaging::WorkspaceMessaging(const QSqlDatabase &db, QObject *parent)
     : QObject(parent)
     , m_db(db)
@@ -41,7 +44,14 @@ bool WorkspaceMessaging::start(const ConfigReader &config)
         m_messenger.reset();
         return false;
     }
-    m_lists = std::make_unique<MessageLists>(config.value(ConfigKeys::MessagesFolder), session.currentUserId);
+    // Without a configured folder the files go to the user's data folder,
+    // never to wherever the program was started from.
+    QString folder = config.value(ConfigKeys::MessagesFolder);
+    if (folder.trimmed().isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/mensagens/");
+        QDir().mkpath(folder);
+    }
+    m_lists = std::make_unique<MessageLists>(folder, session.currentUserId);
     m_lists->load();
     connect(m_messenger.get(), &WorkstationMessenger::received, this, &WorkspaceMessaging::onReceived);
     connect(m_messenger.get(), &WorkstationMessenger::sent, this,

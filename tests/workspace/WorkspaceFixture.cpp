@@ -7,8 +7,13 @@
 #include "app/users/UserStore.h"
 #include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/DataEnvironment.h"
+#include "components/fieldpanel/FieldPanel.h"
+#include "patients/frmPaciente.h"
 #include "workspace/ProgramWindows.h"
+#include "workspace/frmPrincipal.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 WorkspaceFixture::WorkspaceFixture(const QString &engine)
     : StartupFixture(engine)
@@ -342,4 +348,51 @@ frmPrincipal *logInThroughWindows(StartupFixture &fixture, std::unique_ptr<Progr
     if (program->mainWindow() && !QTest::qWaitFor([program] { return !program->loginWindow(); }, 2000))
         return nullptr;
     return program->mainWindow();
+}
+
+int WorkspaceFixture::addPatient()
+{
+    if (!exec(QStringLiteral("INSERT INTO Paciente (Nome, Nome_Último, Nome_Completo, Sexo, Data_Nascimento, PVEmailAvisar, "
+                             "PVPermitirVisualizar) VALUES (?, ?, ?, 'F', ?, 1, 0)"),
+              {QStringLiteral("Maria"), QStringLiteral("d'Ávila"), QStringLiteral("Maria d'Ávila"), QDate(2000, 2, 29)}))
+        return 0;
+    return scalar(QStringLiteral("SELECT MAX(ID_Paciente) FROM Paciente"));
+}
+
+void chooseInPanel(FieldPanel *panel, const QString &field, const QString &text)
+{
+    auto *combo = qobject_cast<QComboBox *>(panel->editor(field));
+    QVERIFY2(combo, qPrintable(field));
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+void startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script)
+{
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, &answerer, [&] {
+        auto *patients = qobject_cast<frmPaciente *>(QApplication::activeModalWidget());
+        if (!patients)
+            return;
+        answerer.stop();
+        script(patients);
+    });
+    answerer.start();
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Novo")), Qt::LeftButton);
+}
+
+void startNewExam(frmPrincipal *window, int patientId)
+{
+    startNewExam(window, [patientId](frmPaciente *patients) {
+        if (patientId <= 0) {
+            patients->close();
+            return;
+        }
+        patients->Paciente_Lista_Atualizar(QStringLiteral("SELECT ID_Paciente, Nome_Completo FROM Paciente WHERE ID_Paciente = ?"),
+                                           {patientId});
+        QTest::mouseClick(patients->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
 }

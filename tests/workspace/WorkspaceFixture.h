@@ -7,10 +7,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
+class FieldPanel;
 class ProgramWindows;
 class QPoint;
+class frmPaciente;
 class frmPrincipal;
 
 // A clinic ready for the main window: the fixture workstation, the user
@@ -49,6 +52,9 @@ public:
         bool stages = true;             // rows of the type's stages
         bool audio = false;
     };
+    // A patient to start new exams with: "Maria d'Ávila", born 29/02/2000;
+    // its id, 0 when the row was not written.
+    int addPatient();
     // The exam's rows in every exam table and its image, unedited and sound files.
     bool addExam(const Exam &exam);
     // Files the exam's rows name (images, unedited copies, sound).
@@ -95,3 +101,11 @@ void endProgram(std::unique_ptr<ProgramWindows> &windows);
 // the login window was.
 frmPrincipal *logInThroughWindows(StartupFixture &fixture, std::unique_ptr<ProgramWindows> &windows, const QString &login,
                                   const QString &password, QPoint *loginPosition = nullptr);
+// Picks `text` in the panel's list `field` as the user does (the choice's
+// rules run); fails the test when either is not there.
+void chooseInPanel(FieldPanel *panel, const QString &field, const QString &text);
+// Clicks "Novo" on the main window; `script` answers the patient window that
+// opens (it must close it, by choosing or cancelling).
+void startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script);
+// The same, choosing the patient `patientId` (0: the window is closed).
+void startNewExam(frmPrincipal *window, int patientId);

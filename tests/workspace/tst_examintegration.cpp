@@ -52,7 +52,6 @@ private:
     // register exams, and the external source the patient window searches.
     static bool prepare(WorkspaceFixture &fixture, int sourceType, const QString &mappedCode);
     // Clicks "Novo" while `script` works the patient window that opens.
-    void startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script);
     static void typeInto(FieldPanel *panel, const QString &field, const QString &text);
     static void chooseClient(frmPrincipal *window);
     static QVariant value(WorkspaceFixture &fixture, const QString &sql, const QString &number);
@@ -90,21 +89,6 @@ bool tst_ExamIntegration::prepare(WorkspaceFixture &fixture, int sourceType, con
            && fixture.exec(QStringLiteral("INSERT INTO Padrão_Paciente (Consultar_BD_Externo) VALUES (1)"));
 }
 
-void tst_ExamIntegration::startNewExam(frmPrincipal *window, const std::function<void(frmPaciente *)> &script)
-{
-    QTimer answerer;
-    answerer.setInterval(5);
-    connect(&answerer, &QTimer::timeout, this, [&] {
-        auto *patients = qobject_cast<frmPaciente *>(QApplication::activeModalWidget());
-        if (!patients)
-            return;
-        answerer.stop();
-        script(patients);
-    });
-    answerer.start();
-    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Novo")), Qt::LeftButton);
-}
-
 void tst_ExamIntegration::typeInto(FieldPanel *panel, const QString &field, const QString &text)
 {
     auto *edit = qobject_cast<QLineEdit *>(panel->editor(field));
@@ -117,12 +101,7 @@ void tst_ExamIntegration::typeInto(FieldPanel *panel, const QString &field, cons
 
 void tst_ExamIntegration::chooseClient(frmPrincipal *window)
 {
-    auto *combo = qobject_cast<QComboBox *>(window->panel()->editor(QStringLiteral("ID_Cliente")));
-    QVERIFY(combo);
-    const int index = combo->findText(QStringLiteral("Clínica Santa Luzia"));
-    QVERIFY(index >= 0);
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
+    chooseInPanel(window->panel(), QStringLiteral("ID_Cliente"), QStringLiteral("Clínica Santa Luzia"));
 }
 
 QVariant tst_ExamIntegration::value(WorkspaceFixture &fixture, const QString &sql, const QString &number)

@@ -69,7 +69,6 @@ private:
     // it may open: its caption, then "Voltar".
     QString runAction();
     QStringList pagePdfs() const;
-    static void choose(FieldPanel *panel, const QString &field, const QString &text);
 
     QTemporaryDir m_home;
     std::unique_ptr<WorkspaceFixture> m_fixture;
@@ -167,16 +166,6 @@ QStringList tst_frmExameAlterar::pagePdfs() const
     return QDir(m_fixture->folder() + QStringLiteral("pdf")).entryList(QDir::Files, QDir::Name);
 }
 
-void tst_frmExameAlterar::choose(FieldPanel *panel, const QString &field, const QString &text)
-{
-    auto *combo = qobject_cast<QComboBox *>(panel->editor(field));
-    QVERIFY2(combo, qPrintable(field));
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
-}
-
 // --- Opening -------------------------------------------------------------------------
 
 void tst_frmExameAlterar::opening_data()
@@ -248,7 +237,7 @@ void tst_frmExameAlterar::category()
     m_window->show();
     child<QCheckBox>(m_window.get(), "chkExameReassinar")->setChecked(false);
     FieldPanel *panel = m_window->panel();
-    choose(panel, QStringLiteral("Categoria"), QStringLiteral("Triplo"));
+    chooseInPanel(panel, QStringLiteral("Categoria"), QStringLiteral("Triplo"));
     // The category's CH amount reaches the panel and the row, and the window is edited.
     QCOMPARE(panel->value(QStringLiteral("qtd_ch")).toInt(), 3);
     Recordset *exam = DataEnvironment::instance().recordset(QStringLiteral("rsExame"));
@@ -291,7 +280,7 @@ void tst_frmExameAlterar::cancelAndBack()
     m_window = std::make_unique<frmExameAlterar>(m_main);
     m_window->show();
     FieldPanel *panel = m_window->panel();
-    choose(panel, QStringLiteral("Categoria"), QStringLiteral("Apartamento"));
+    chooseInPanel(panel, QStringLiteral("Categoria"), QStringLiteral("Apartamento"));
     QVERIFY(m_window->isEdited());
     // Edited: "Voltar" is disabled and Esc refuses.
     QVERIFY(!child<QPushButton>(m_window.get(), "cmdVoltar")->isEnabled());
@@ -395,7 +384,7 @@ void tst_frmExameAlterar::resign()
     m_window = std::make_unique<frmExameAlterar>(m_main);
     m_window->show();
     child<QCheckBox>(m_window.get(), "chkExameReassinar")->setChecked(resign);
-    choose(m_window->panel(), QStringLiteral("Categoria"), QStringLiteral("Apartamento"));
+    chooseInPanel(m_window->panel(), QStringLiteral("Categoria"), QStringLiteral("Apartamento"));
     QTest::mouseClick(child<QPushButton>(m_window.get(), "cmdSalvar"), Qt::LeftButton);
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
     QCOMPARE(m_window->result(), int(QDialog::Accepted));
@@ -420,7 +409,7 @@ void tst_frmExameAlterar::mayNotSign()
     m_window->show();
     child<QCheckBox>(m_window.get(), "chkExameReassinar")->setChecked(true);
     QVERIFY(m_fixture->grant(QStringLiteral("AssinarLaudo"), 0));
-    choose(m_window->panel(), QStringLiteral("Categoria"), QStringLiteral("Apartamento"));
+    chooseInPanel(m_window->panel(), QStringLiteral("Categoria"), QStringLiteral("Apartamento"));
     QTest::mouseClick(child<QPushButton>(m_window.get(), "cmdSalvar"), Qt::LeftButton);
     QCOMPARE(messages.texts(),
              (QStringList{QStringLiteral("Usuário não tem permissão para assinar o laudo."),

@@ -130,10 +130,10 @@ private:
     static QStringList listNumbers(frmPrincipal *window);
     static void clickRow(frmPrincipal *window, int row);
     static void typeInto(frmPrincipal *window, const QString &field, const QString &text);
-    static void choose(frmPrincipal *window, const QString &field, const QString &text);
-    // Clicks "Novo" while the patient window that opens picks `patientId` (0: closes it).
-    void startNewExam(frmPrincipal *window, int patientId);
-    static int addPatient(WorkspaceFixture &fixture);
+    static void choose(frmPrincipal *window, const QString &field, const QString &text)
+    {
+        chooseInPanel(window->panel(), field, text);
+    }
 
     QTemporaryDir m_home;
     std::unique_ptr<ProgramWindows> m_windows;
@@ -198,16 +198,6 @@ void tst_frmPrincipal::typeInto(frmPrincipal *window, const QString &field, cons
     line->selectAll();
     QTest::keyClicks(line, text);
     QTest::keyClick(line, Qt::Key_Return);
-}
-
-void tst_frmPrincipal::choose(frmPrincipal *window, const QString &field, const QString &text)
-{
-    auto *combo = qobject_cast<QComboBox *>(window->panel()->editor(field));
-    QVERIFY2(combo, qPrintable(field));
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
 }
 
 // --- Login ---------------------------------------------------------------------
@@ -1212,43 +1202,13 @@ public:
 
 } // namespace
 
-void tst_frmPrincipal::startNewExam(frmPrincipal *window, int patientId)
-{
-    QTimer answerer;
-    answerer.setInterval(5);
-    connect(&answerer, &QTimer::timeout, this, [&] {
-        auto *patients = qobject_cast<frmPaciente *>(QApplication::activeModalWidget());
-        if (!patients)
-            return;
-        answerer.stop();
-        if (patientId <= 0) {
-            patients->close();
-            return;
-        }
-        patients->Paciente_Lista_Atualizar(QStringLiteral("SELECT ID_Paciente, Nome_Completo FROM Paciente WHERE ID_Paciente = ?"),
-                                           {patientId});
-        QTest::mouseClick(patients->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    });
-    answerer.start();
-    QTest::mouseClick(child<QPushButton>(window, "Novo"), Qt::LeftButton);
-}
-
-int tst_frmPrincipal::addPatient(WorkspaceFixture &fixture)
-{
-    if (!fixture.exec(QStringLiteral("INSERT INTO Paciente (Nome, Nome_Último, Nome_Completo, Sexo, Data_Nascimento, PVEmailAvisar, "
-                                     "PVPermitirVisualizar) VALUES (?, ?, ?, 'F', ?, 1, 0)"),
-                      {QStringLiteral("Maria"), QStringLiteral("d'Ávila"), QStringLiteral("Maria d'Ávila"), QDate(2000, 2, 29)}))
-        return 0;
-    return fixture.scalar(QStringLiteral("SELECT MAX(ID_Paciente) FROM Paciente"));
-}
-
 void tst_frmPrincipal::newExam()
 {
     QFETCH(QString, engine);
     WorkspaceFixture fixture(engine);
     QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
     QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
-    const int patient = addPatient(fixture);
+    const int patient = fixture.addPatient();
     QVERIFY(patient > 0);
     const QDate today = QDate::currentDate();
     QVERIFY(fixture.exec(QStringLiteral("UPDATE Exame_Tipo SET Numeração_Automática = 1, Ano_Atual = ?, Último_Número = '000041', "
@@ -1340,7 +1300,7 @@ void tst_frmPrincipal::newExamLayout()
     WorkspaceFixture fixture(engine);
     QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
     QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
-    const int patient = addPatient(fixture);
+    const int patient = fixture.addPatient();
     ScriptedMessageService messages;
     frmPrincipal *main = logIn(fixture);
     QVERIFY(main);
@@ -1372,7 +1332,7 @@ void tst_frmPrincipal::typedNumber()
     WorkspaceFixture fixture(engine);
     QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
     QVERIFY(fixture.grant(QStringLiteral("CadastrarExames"), 2));
-    const int patient = addPatient(fixture);
+    const int patient = fixture.addPatient();
     WorkspaceFixture::Exam taken;
     taken.number = QStringLiteral("77CP");
     taken.type = 2;

@@ -143,6 +143,13 @@ void tst_MessageWindow::envelopeWithoutMessaging()
     QTest::mouseClick(&icon, Qt::LeftButton);
     QCOMPARE(messages.lastText(),
              QStringLiteral("Ao habilitar o sistema de mensagens, ocorreu o seguinte erro:\n\n1 - A porta 47810 já está em uso."));
+    // No address found: the code and the advice.
+    s.networkStatusCode = 2;
+    s.networkStatusText.clear();
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    QCOMPARE(messages.lastText(),
+             QStringLiteral("2 - O sistema de mensagens não está acessível, pois o IP do seu computador não foi identificado. Para tornar "
+                            "o sistema de mensagens acessível, certifique-se que o protocolo TCP/IP esteja instalado."));
     s = Session();
 }
 
