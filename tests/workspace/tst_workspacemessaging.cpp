@@ -2,6 +2,8 @@
 #include "app/Session.h"
 #include "app/startup/ServerSession.h"
 #include "messaging/MessageFile.h"
+#include "messaging/MessageLink.h"
+#include "messaging/MessageLists.h"
 #include "messaging/WorkstationMessenger.h"
 #include "workspace/WorkspaceMessaging.h"
 #include "SchemaDatabase.h"
@@ -28,6 +30,8 @@ private Q_SLOTS:
     }
     void signalAndChat_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void signalAndChat();
+    void refusals_data();
+    void refusals();
     void badPort();
 };
 
@@ -109,6 +113,87 @@ void tst_WorkspaceMessaging::signalAndChat()
     // Logged off: its entry no longer says where it listens.
     second.stop();
     QCOMPARE(fx.scalar(QStringLiteral("SELECT COUNT(*) FROM Sessao_Estacao WHERE Mensagem_Chave IS NOT NULL")).toInt(), 1);
+    Session::current() = Session();
+}
+
+// A text the receiver must not take: its messages file and the sender's stay
+// as they were, and nothing is signalled.
+void tst_WorkspaceMessaging::refusals_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("refusal");
+    for (const QString &engine : TestDatabases::engines())
+        for (const char *refusal : {"another clinic", "inactive entry", "forged entry id", "wrong login field", "oversize text"})
+            QTest::newRow(qPrintable(engine + QStringLiteral(": ") + QLatin1String(refusal))) << engine << QString::fromLatin1(refusal);
+}
+
+void tst_WorkspaceMessaging::refusals()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, refusal);
+    VL_SCHEMA_FIXTURE(Clinic, fx, engine);
+    QTemporaryDir dir;
+    configure(dir, QStringLiteral("0"));
+    WorkspaceMessaging receiver(fx.db()), sender(fx.db());
+    logIn(QStringLiteral("WS1"), QStringLiteral("ana"), 11, fx.clinic);
+    QVERIFY(receiver.start(ConfigReader::current()));
+    logIn(QStringLiteral("WS2"), QStringLiteral("joao"), 22, fx.clinic);
+    QVERIFY(sender.start(ConfigReader::current()));
+    const auto stations = sender.messenger()->recipients();
+    QCOMPARE(stations.size(), 1);
+    const MessagingSession::Station to = stations.first();
+
+    // One message each way first, so that both files hold a line.
+    QSignalSpy arrived(&receiver, &WorkspaceMessaging::chatReceived);
+    sender.messenger()->sendTo(to, sender.messenger()->compose(WireMessage::Chat, QStringLiteral("bom dia")));
+    QTRY_COMPARE(arrived.size(), 1);
+    QTRY_COMPARE(sender.lists()->entries(MessageLists::Sent).size(), 1);
+    auto bytes = [&dir](const char *file) {
+        QFile f(dir.filePath(QString::fromLatin1(file)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray received = bytes("11R.txt"), sent = bytes("22E.txt");
+    QVERIFY(!received.isEmpty() && !sent.isEmpty());
+    QSignalSpy signalled(&receiver, &WorkspaceMessaging::newExamSignalled);
+
+    QSignalSpy done(sender.messenger(), &WorkstationMessenger::sent);
+    WireMessage message = sender.messenger()->compose(WireMessage::Chat, QStringLiteral("texto recusado"));
+    MessageLink raw;
+    QSignalSpy rawDone(&raw, &MessageLink::completed);
+    if (refusal == QLatin1String("another clinic")) {
+        fx.exec(QStringLiteral("INSERT INTO Clinica (Nome_Clinica) VALUES ('B')"));
+        QVERIFY(fx.exec(QStringLiteral("UPDATE Computador SET ID_Clinica = ? WHERE Nome = 'WS2'"),
+                        {fx.lastId(QStringLiteral("Clinica"), QStringLiteral("ID_Clinica"))}));
+    } else if (refusal == QLatin1String("inactive entry")) {
+        QVERIFY(fx.exec(QStringLiteral("UPDATE Sessao_Estacao SET Ativo = 0 WHERE Estacao = 'WS2'")));
+    } else if (refusal == QLatin1String("wrong login field")) {
+        message.login = QStringLiteral("ana");
+        message.type = WireMessage::NewExam;
+    } else if (refusal == QLatin1String("oversize text")) {
+        message.text = QString(MessageLink::MaxTextBytes + 1, QLatin1Char('x'));
+    }
+    if (refusal == QLatin1String("forged entry id")) {
+        // The receiver's own entry id, signed with the sender's key.
+        const QByteArray key = QByteArray::fromHex(
+            fx.scalar(QStringLiteral("SELECT Mensagem_Chave FROM Sessao_Estacao WHERE Estacao = 'WS2'")).toString().toLatin1());
+        const int receiverEntry = fx.scalar(QStringLiteral("SELECT ID_Sessao_Estacao FROM Sessao_Estacao WHERE Estacao = 'WS1'")).toInt();
+        raw.setIdentity(receiverEntry, key);
+        raw.send(to.address, to.port, MessageWire::encode(message));
+        QTRY_COMPARE(rawDone.size(), 1);
+        QVERIFY(rawDone.first().at(1).toInt() > 0);
+    } else {
+        sender.messenger()->sendTo(to, message);
+        QTRY_COMPARE(done.size(), 1);
+        // The frame itself is sound there, and the wrong fields are dropped
+        // without a word, as a malformed text is.
+        if (refusal != QLatin1String("wrong login field"))
+            QVERIFY(done.first().at(2).toInt() > 0);
+    }
+    QTest::qWait(50);
+    QCOMPARE(arrived.size(), 1);
+    QCOMPARE(signalled.size(), 0);
+    QCOMPARE(bytes("11R.txt"), received);
+    QCOMPARE(bytes("22E.txt"), sent);
     Session::current() = Session();
 }
 
