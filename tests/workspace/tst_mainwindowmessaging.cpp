@@ -183,6 +183,8 @@ void tst_MainWindowMessaging::withTheAdminTool()
     QVERIFY2(fixture.seedDemoClinic(&folders), qPrintable(fixture.error()));
     fixture.setConfig(QStringLiteral("MessagingAddress"), QStringLiteral("127.0.0.1"));
     fixture.setConfig(QStringLiteral("MessagingPort"), QStringLiteral("0"));
+    QVERIFY(QDir().mkpath(fixture.folder() + QStringLiteral("mensagens/")));
+    fixture.setConfig(QStringLiteral("MessagesFolder"), fixture.folder() + QStringLiteral("mensagens/"));
     // The demo's second workstation, as its own configuration names it.
     const QString second = fixture.folder() + QStringLiteral("estacao2.ini");
     QVERIFY(QFile::copy(fixture.iniFile(), second));
