@@ -1,5 +1,7 @@
 #include "workspace/ExamRemoval.h"
 
+#include "app/audit/AuditTrail.h"
+
 #include "app/BasVellumar.h"
 #include "app/ClinicFolders.h"
 #include "app/ConfigReader.h"
@@ -100,6 +102,13 @@ bool ExamRemoval::remove(const QString &number, int userId)
     if (!ExamCascade::Deleta_Exame_em_Cascata(db, number, QString(), &error)) {
         scope.rollback();
         later.error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number), error.number, error.text);
+        return false;
+    }
+    QString auditError;
+    if (!AuditTrail::append(db, {AuditTrail::ExamRemoved, number, {{QStringLiteral("arquivos"), files.size()}}, {}}, QString(),
+                            &auditError)) {
+        scope.rollback();
+        later.error(Messages::failedWhile(QStringLiteral("remover o exame '%1'")).arg(number), 0, auditError);
         return false;
     }
     if (!scope.commit()) {

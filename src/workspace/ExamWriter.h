@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class Recordset;
 
 // Writing the current exam's row (Update_Exame). The save that calls it stops
@@ -14,6 +18,8 @@ namespace ExamWriter {
 // is not written: the user is told, and the values stay pending. After a
 // successful write the recordset is re-queried and its
 // controls rebound ("EXAME").
-bool Update_Exame(Recordset *exam);
+// `alongside` runs in the write's transaction after the row was written (an
+// audit row, say); its failure undoes the write and is reported like one.
+bool Update_Exame(Recordset *exam, const std::function<bool(QString *error)> &alongside = {});
 
 } // namespace ExamWriter

@@ -3,6 +3,7 @@
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/SettingsStore.h"
+#include "app/audit/AuditTrail.h"
 #include "app/users/UserStore.h"
 
 #include <QSqlQuery>
@@ -51,9 +52,17 @@ bool Usuário_Logar(const QSqlDatabase &db, const QString &login, const QString 
     Session &session = Session::current();
     session.clearUser();
     UserStore users(db);
+    // A refused login names the user only when one has that login: a
+    // password typed in the wrong box must not land in the trail.
+    auto refused = [&](const QString &reason) {
+        const std::optional<UserRecord> known = users.find(login);
+        AuditTrail::appendAlone(db, {AuditTrail::LoginRefused, QString(), {}, {{QStringLiteral("motivo"), reason}}},
+                                known ? known->login : QStringLiteral("(desconhecido)"));
+        return false;
+    };
     const std::optional<UserRecord> user = users.validate(login, password);
     if (!user)
-        return false;
+        return refused(QStringLiteral("senha"));
 
     session.currentUserLogin = user->login;
     session.currentUserName = user->name;
@@ -68,17 +77,26 @@ bool Usuário_Logar(const QSqlDatabase &db, const QString &login, const QString 
         if (!profile) {
             session.clearUser();
             Messages::show(QStringLiteral("Usuário não tem perfil na clínica."), Messages::attentionTitle());
-            return false;
+            return refused(QStringLiteral("perfil"));
         }
         session.currentProfileId = profile;
         const QVariant type = firstValue(db, QStringLiteral("SELECT Perfil_Tipo FROM Perfil WHERE Id_Perfil = ?"), {profile});
         if (!type.isValid()) {
             session.clearUser();
             Messages::show(QStringLiteral("Não foi localizado perfil do usuário."), Messages::attentionTitle());
-            return false;
+            return refused(QStringLiteral("perfil"));
         }
         if (type.toInt() == 1 || type.toInt() == 2)
             session.userIsMaster = true;
+    }
+    QString error;
+    if (!AuditTrail::appendAlone(db, {AuditTrail::LoggedIn, QString(), {}, {{QStringLiteral("perfil"), session.currentProfileId}}},
+                                 QString(), &error)) {
+        // A login the trail cannot record does not happen.
+        session.clearUser();
+        Messages::show(QStringLiteral("Não foi possível registrar o acesso na trilha de auditoria:\n") + error,
+                       Messages::attentionTitle());
+        return false;
     }
     SettingsStore().setText(SettingKeys::LastUser, login);
     return true;

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 const QString kVersionKey = QStringLiteral("Versão");
@@ -353,6 +355,25 @@ bool applyAll(QSqlDatabase db, SchemaTarget target, Runner &run, SchemaBuilder::
             return false;
         if (changes)
             changes->viewsCreated << v.name;
+    }
+
+    // The audit trail is insert-only for the program's role on the server.
+    const QList<SchemaTable> targetTables = schema.tablesFor(target);
+    if (pg && std::any_of(targetTables.begin(), targetTables.end(),
+                          [](const SchemaTable &t) { return t.name == QLatin1String("Auditoria"); })) {
+        QVariant found;
+        if (!run.value(QStringLiteral("SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'auditoria_somente_insercao' "
+                                      "AND tgrelid = to_regclass('auditoria')"),
+                       {}, &found))
+            return false;
+        if (found.toInt() == 0
+            && !(run.exec(QStringLiteral("CREATE OR REPLACE FUNCTION auditoria_recusa_alteracao() RETURNS trigger LANGUAGE plpgsql AS "
+                                         "$$ BEGIN RAISE EXCEPTION 'A trilha de auditoria só aceita inclusões.'; END $$"))
+                 && run.exec(QStringLiteral("CREATE TRIGGER auditoria_somente_insercao BEFORE UPDATE OR DELETE ON Auditoria "
+                                            "FOR EACH ROW EXECUTE FUNCTION auditoria_recusa_alteracao()"))
+                 && run.exec(QStringLiteral("CREATE TRIGGER auditoria_sem_truncate BEFORE TRUNCATE ON Auditoria "
+                                            "FOR EACH STATEMENT EXECUTE FUNCTION auditoria_recusa_alteracao()"))))
+            return false;
     }
 
     bool ok = false;

@@ -790,6 +790,16 @@ QList<SchemaTable> users()
         .indexEach({"Estacao", "Data_Sinal"})
         .table();
 
+    // The tamper-evident trail of signing, ready marks, removals, logins and
+    // the like. Rows are only ever added: ids are given by the appender, in
+    // the order of the hash chain.
+    list << T("Auditoria")
+        .integerKey("ID_Auditoria")
+        .dateTime({"Data_Hora"})
+        .text({"Estacao", "Usuario", "Acao", "Numero_Exame", "Resumo", "Hash_Anterior", "Hash"})
+        .indexEach({"Data_Hora", "Numero_Exame"})
+        .table();
+
     return list;
 }
 

@@ -1,10 +1,12 @@
 #include "printing/signing/ExamSigning.h"
 
 #include "app/ConfigReader.h"
+#include "app/audit/AuditTrail.h"
 #include "app/login/Permissions.h"
 #include "app/MessageService.h"
 #include "app/Session.h"
 #include "app/StringTable.h"
+#include "components/datalibrary/TransactionScope.h"
 #include "printing/ExamPrinting.h"
 #include "printing/signing/ReportDelivery.h"
 
@@ -147,19 +149,44 @@ bool ExamSigning::Exame_Assinar(const QString &examNumber)
 
 bool ExamSigning::setSigned(const QString &examNumber, bool isSigned, bool stamp)
 {
+    // The change and its audit row commit together; a failure is shown only
+    // after the rollback, so no message waits while the exam row is locked.
+    TransactionScope transaction(m_db);
     QSqlQuery q(m_db);
-    if (stamp) {
-        q.prepare(QStringLiteral("UPDATE Exame SET Assinatura = 1, Data_Assinatura = ?, ID_Usuário_Assinatura = ? WHERE Número_Exame = ?"));
-        q.addBindValue(QDate::currentDate());
-        q.addBindValue(m_context.userId);
-    } else {
-        q.prepare(QStringLiteral("UPDATE Exame SET Assinatura = ? WHERE Número_Exame = ?"));
-        q.addBindValue(isSigned ? 1 : 0);
+    const QDate today = QDate::currentDate();
+    bool ok = transaction.begin();
+    if (ok) {
+        if (stamp) {
+            q.prepare(QStringLiteral("UPDATE Exame SET Assinatura = 1, Data_Assinatura = ?, ID_Usuário_Assinatura = ? WHERE Número_Exame = ?"));
+            q.addBindValue(today);
+            q.addBindValue(m_context.userId);
+        } else {
+            q.prepare(QStringLiteral("UPDATE Exame SET Assinatura = ? WHERE Número_Exame = ?"));
+            q.addBindValue(isSigned ? 1 : 0);
+        }
+        q.addBindValue(examNumber);
+        ok = q.exec();
     }
-    q.addBindValue(examNumber);
-    if (!q.exec()) {
+    QString auditError;
+    if (ok) {
+        QVariantMap after{{QStringLiteral("Assinatura"), isSigned ? 1 : 0}};
+        if (stamp) {
+            after.insert(QStringLiteral("Data_Assinatura"), today);
+            after.insert(QStringLiteral("ID_Usuário_Assinatura"), m_context.userId);
+        }
+        ok = AuditTrail::append(m_db,
+                                {isSigned ? AuditTrail::Signed : AuditTrail::Withdrawn, examNumber,
+                                 {{QStringLiteral("Assinatura"), isSigned ? 0 : 1}}, after},
+                                m_context.userLogin, &auditError)
+             && transaction.commit();
+    }
+    if (!ok) {
+        const QSqlError error = !auditError.isEmpty() ? QSqlError(auditError, QString(), QSqlError::StatementError)
+                                : q.lastError().isValid() ? q.lastError()
+                                                          : transaction.lastError();
+        transaction.rollback();
         showSqlError(Messages::failedWhile(QStringLiteral("atualizar a assinatura do exame '") + examNumber + QStringLiteral("'")),
-                     q.lastError());
+                     error);
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include "app/MessageService.h"
 #include "app/StringTable.h"
+#include "app/audit/AuditTrail.h"
+#include "components/datalibrary/TransactionScope.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -37,22 +39,47 @@ QString ExamStatus::examTable(int tableKind)
 bool ExamStatus::Exame_Pronto_Atualizar(const QString &examNumber, bool ready, int tableKind)
 {
     const QString table = examTable(tableKind);
+    const QDateTime when = now();
+    // The mark and its audit row commit together; the failure is shown after
+    // the rollback.
+    TransactionScope transaction(m_db);
     QSqlQuery q(m_db);
-    if (ready) {
-        q.prepare(QStringLiteral("UPDATE ") + table
-                  + QStringLiteral(" SET Pronto = 1, Data_Pronto = ?, ID_Usuário_Pronto = ? WHERE Número_Exame = ? AND Pronto = 0"));
-        q.addBindValue(now());
-        q.addBindValue(m_user.id);
-    } else {
-        q.prepare(QStringLiteral("UPDATE ") + table
-                  + QStringLiteral(" SET Pronto = 0, Data_Pronto_Alteração = ? WHERE Número_Exame = ? AND Pronto = 1"));
-        q.addBindValue(now());
+    bool ok = transaction.begin();
+    if (ok) {
+        if (ready) {
+            q.prepare(QStringLiteral("UPDATE ") + table
+                      + QStringLiteral(" SET Pronto = 1, Data_Pronto = ?, ID_Usuário_Pronto = ? WHERE Número_Exame = ? AND Pronto = 0"));
+            q.addBindValue(when);
+            q.addBindValue(m_user.id);
+        } else {
+            q.prepare(QStringLiteral("UPDATE ") + table
+                      + QStringLiteral(" SET Pronto = 0, Data_Pronto_Alteração = ? WHERE Número_Exame = ? AND Pronto = 1"));
+            q.addBindValue(when);
+        }
+        q.addBindValue(examNumber);
+        ok = q.exec();
     }
-    q.addBindValue(examNumber);
-    if (!q.exec()) {
+    QString auditError;
+    // An exam already in that state changes nothing and records nothing.
+    if (ok && q.numRowsAffected() > 0) {
+        QVariantMap after{{QStringLiteral("Pronto"), ready ? 1 : 0}};
+        after.insert(ready ? QStringLiteral("Data_Pronto") : QStringLiteral("Data_Pronto_Alteração"), when);
+        if (ready)
+            after.insert(QStringLiteral("ID_Usuário_Pronto"), m_user.id);
+        ok = AuditTrail::append(m_db,
+                                {ready ? AuditTrail::MarkedReady : AuditTrail::UnmarkedReady, examNumber,
+                                 {{QStringLiteral("Pronto"), ready ? 0 : 1}}, after},
+                                QString(), &auditError);
+    }
+    ok = ok && transaction.commit();
+    if (!ok) {
+        const QSqlError error = !auditError.isEmpty() ? QSqlError(auditError, QString(), QSqlError::StatementError)
+                                : q.lastError().isValid() ? q.lastError()
+                                                          : transaction.lastError();
+        transaction.rollback();
         showSqlFailure((ready ? QStringLiteral("Ao marcar o exame '") : QStringLiteral("Ao desmarcar o exame '")) + examNumber
                            + QStringLiteral("' como pronto, ocorreu o seguinte erro:"),
-                       q.lastError());
+                       error);
         return false;
     }
     return true;

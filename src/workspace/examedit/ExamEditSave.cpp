@@ -3,6 +3,8 @@
 #include "app/MessageService.h"
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
+#include "app/audit/AuditTrail.h"
+#include "components/datalibrary/ConnectionHolder.h"
 #include "components/datalibrary/Recordset.h"
 #include "data/schema/Schema.h"
 #include "printing/signing/ExamSigning.h"
@@ -146,16 +148,25 @@ ExamEditSave::Outcome ExamEditSave::save(const NewExam::Panel &panel, SettingsSt
         Messages::show(refusal.text, refusal.title.isEmpty() ? Messages::defaultTitle() : refusal.title);
         return {Result::Refused, refusal.field};
     }
+    QVariantMap before, after;
     for (const auto &[field, value] : values(panel)) {
         const int index = columnOf(*m_row, field);
         if (index < 0)
             continue;
         const QVariant now = m_row->value(index);
-        if (now.isNull() != value.isNull() || now != value)
+        if (now.isNull() != value.isNull() || now != value) {
+            before.insert(m_row->fieldName(index), now);
+            after.insert(m_row->fieldName(index), value);
             m_row->setValue(m_row->fieldName(index), value);
+        }
     }
+    // The edit of a signed exam and its audit row commit together.
+    const QString examNumber = m_row->value(QStringLiteral("Número_Exame")).toString();
+    const auto audit = [&](QString *error) {
+        return AuditTrail::append(ConnectionHolder::database(m_row->connectionName()), {AuditTrail::EditedAfterSigning, examNumber, before, after}, QString(), error);
+    };
     // A failed write keeps what was typed pending; nothing below runs on it.
-    if (!ExamWriter::Update_Exame(m_row))
+    if (!ExamWriter::Update_Exame(m_row, audit))
         return {Result::NotWritten, QString()};
 
     const QString number = m_row->value(QStringLiteral("Número_Exame")).toString();
