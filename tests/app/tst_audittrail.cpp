@@ -1,5 +1,6 @@
 #include "app/Session.h"
 #include "app/audit/AuditTrail.h"
+#include "app/users/UserStore.h"
 #include "data/ConnectionString.h"
 #include "data/Database.h"
 #include "data/schema/SchemaBuilder.h"
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void exportRange();
     void readyMarkRecorded_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
     void readyMarkRecorded();
+    void permissionRecorded_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void permissionRecorded();
 };
 
 namespace {
@@ -231,6 +234,21 @@ void tst_AuditTrail::readyMarkRecorded()
              (QStringList{AuditTrail::MarkedReady, AuditTrail::UnmarkedReady}));
     QCOMPARE(TestDatabases::column(fresh.db(), QStringLiteral("SELECT Numero_Exame || '/' || Usuario || '/' || Estacao FROM Auditoria")),
              (QStringList{QStringLiteral("26000001AP/carla/ESTACAO-01"), QStringLiteral("26000001AP/carla/ESTACAO-01")}));
+    QVERIFY(AuditTrail::verify(fresh.db()).intact);
+}
+
+// A user given a profile gains its rights: recorded once, with the link.
+void tst_AuditTrail::permissionRecorded()
+{
+    QFETCH(QString, engine);
+    VL_FRESH_DB(fresh, engine);
+    QVERIFY(prepare(fresh));
+    QVERIFY(TestDatabases::exec(fresh.db(), QStringLiteral("INSERT INTO Perfil (Perfil, ID_Clinica) VALUES ('Médicos', 0)")));
+    UserStore users(fresh.db());
+    QVERIFY(users.addToProfile(41, QStringLiteral("médicos")));
+    QVERIFY(users.addToProfile(41, QStringLiteral("Médicos")));
+    QCOMPARE(TestDatabases::column(fresh.db(), QStringLiteral("SELECT Acao FROM Auditoria")), QStringList{AuditTrail::PermissionChanged});
+    QCOMPARE(TestDatabases::scalar(fresh.db(), QStringLiteral("SELECT COUNT(*) FROM Usuario_Perfil WHERE ID_Usuario = 41")).toInt(), 1);
     QVERIFY(AuditTrail::verify(fresh.db()).intact);
 }
 

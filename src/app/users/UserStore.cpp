@@ -1,6 +1,7 @@
 #include "app/users/UserStore.h"
 
 #include "app/PasswordHash.h"
+#include "app/audit/AuditTrail.h"
 #include "components/datalibrary/QueryRunner.h"
 #include "components/datalibrary/TransactionScope.h"
 #include "data/Database.h"
@@ -191,7 +192,24 @@ bool UserStore::addToProfile(int userId, const QString &profile)
         return failWith(link);
     if (link.scalar(0).toInt() > 0)
         return true;
-    if (!link.run(QStringLiteral("INSERT INTO Usuario_Perfil (ID_Usuario, ID_Perfil) VALUES (?, ?)"), {userId, profileId}))
+    // The user gains the profile's rights: the link and its audit row commit together.
+    TransactionScope transaction(m_db);
+    if (!transaction.begin()) {
+        setError(-1, transaction.lastError().text());
+        return false;
+    }
+    if (!link.run(QStringLiteral("INSERT INTO Usuario_Perfil (ID_Usuario, ID_Perfil) VALUES (?, ?)"), {userId, profileId})) {
+        transaction.rollback();
         return failWith(link);
+    }
+    QString auditError;
+    if (!AuditTrail::append(m_db, {AuditTrail::PermissionChanged, QString(), {},
+                                   {{QStringLiteral("ID_Usuario"), userId}, {QStringLiteral("ID_Perfil"), profileId}}},
+                            QString(), &auditError)
+        || !transaction.commit()) {
+        transaction.rollback();
+        setError(-1, auditError.isEmpty() ? transaction.lastError().text() : auditError);
+        return false;
+    }
     return true;
 }
