@@ -19,6 +19,8 @@ VELLUMAR_TEST_PACKAGES=(
   zbar-tools
   # A private scheduler with the socket backend for the printing tests.
   cups-daemon cups-client cups
+  # The package check validates the desktop entry.
+  desktop-file-utils
 )
 
 # Installs the packages of the given names that are not installed yet.

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage(err);
-    if (args.first() == QLatin1String("help")) {
+    if (args.first() == QLatin1String("help") || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         usage(out);
         return 0;
     }
