@@ -6,6 +6,7 @@
 #include "printing/labels/LabelSeries.h"
 #include "ExamDbFixture.h"
 #include "ListReportTools.h"
+#include "ProtocolFixture.h"
 
 #include <QFile>
 #include <QPdfWriter>
@@ -285,22 +286,10 @@ private Q_SLOTS:
         VL_FRESH_DB(fresh, engine);
         VL_SCHEMA(fresh);
         const QSqlDatabase db = fresh.db();
-        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Clinica (Nome_Clinica, Telefone, Email) VALUES (?, ?, ?)"),
-                             {QStringLiteral("Clínica Modelo"), QStringLiteral("(11) 5555-0101"), QStringLiteral("contato@modelo.example")}));
-        const int clinic = ExamDb::lastId(db, QStringLiteral("Clinica"), QStringLiteral("ID_Clinica"));
-        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Exame_Tipo (Código_Tipo, Exame_Tipo, Sigla, ID_Clinica) VALUES (4, 'Extras', 'EX', ?), "
-                                                "(1, 'Anatomopatológico', 'AP', ?)"),
-                             {clinic, clinic}));
-        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Categoria (Categoria_Código, Nome, Valor_CH) VALUES ('C1', 'Particular', '12.5')")));
-        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Procedência (Procedência_Código, Nome) VALUES ('P1', 'Hospital Central')")));
-        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Paciente (Nome, Senha_Internet, Email) VALUES ('Ana Souza', 'K7P2Q9', 'ana@example.org')")));
-        const int patient = ExamDb::lastId(db, QStringLiteral("Paciente"), QStringLiteral("ID_Paciente"));
-        const QString exam = QStringLiteral("26000123EX");
-        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Exame (Número_Exame, Data_Exame, Paciente, Tipo_Exame, Tipo_Exame_Extra, Categoria, "
-                                                "Procedência, ID_Paciente, qtd_ch, qtd_exames) VALUES (?, ?, 'Ana Souza', 4, ?, 'C1', 'P1', ?, 3, 2)"),
-                             {exam, QDate(2026, 3, 9), QStringLiteral("Biópsia renal"), patient}));
-        QVERIFY(ExamDb::exec(db, QStringLiteral("INSERT INTO Exame (Número_Exame, Data_Exame, Paciente, Tipo_Exame) VALUES ('26000124AP', ?, 'Outro', 1)"),
-                             {QDate(2026, 3, 9)}));
+        ProtocolFixture fixture;
+        QVERIFY(fixture.add(db));
+        const int clinic = fixture.clinic;
+        const QString exam = ProtocolFixture::Exam;
 
         ScriptedMessageService messages;
         ListReport report(db, qEnvironmentVariable("VELLUMAR_SOURCE_DIR") + QStringLiteral("/resources/reports/"));
