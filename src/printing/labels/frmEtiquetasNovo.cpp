@@ -1,8 +1,6 @@
 #include "printing/labels/frmEtiquetasNovo.h"
 
 #include "app/MessageService.h"
-#include "app/StringIds.h"
-#include "app/StringTable.h"
 #include "printing/frmRPT.h"
 #include "printing/labels/LabelSeries.h"
 #include "printing/labels/clsEtiqueta.h"
@@ -112,10 +110,6 @@ void frmEtiquetasNovo::cmdImprimir_Click()
     }
     if (type->printKind == 2) {
         // A raw template is filled from the exam the main window holds.
-        if (m_context.examNumber.isEmpty()) {
-            Messages::show(st(Str::SelectAnExam), Messages::defaultTitle());
-            return;
-        }
         clsEtiqueta labels(m_context.db, m_context.computerId);
         labels.ZebraEtiquetaSerieImprimir(type->row, m_context.examNumber);
         return;
