@@ -364,6 +364,17 @@ bool ReportRenderer::render(QPagedPaintDevice *device, QString *error)
         plan.append(place);
     }
     m_pageCount = page + 1;
+    // What each page draws, so a long list costs one pass over its rows.
+    QList<QList<int>> onPage(m_pageCount);
+    for (int i = 0; i < plan.size(); ++i) {
+        if (!plan.at(i).document) {
+            onPage[plan.at(i).page].append(i);
+            continue;
+        }
+        for (const Slice &s : plan.at(i).slices)
+            if (onPage.at(s.page).isEmpty() || onPage.at(s.page).last() != i)
+                onPage[s.page].append(i);
+    }
 
     for (int current = 0; current < m_pageCount; ++current) {
         if (current > 0 && !device->newPage()) {
@@ -376,7 +387,8 @@ bool ReportRenderer::render(QPagedPaintDevice *device, QString *error)
             painter.draw(o, m.left(), m.top(), current, m_pageCount);
         for (const ReportObject &o : m_data.extraHeaderObjects)
             painter.draw(o, m.left(), m.top(), current, m_pageCount);
-        for (const Placement &place : plan) {
+        for (int index : onPage.at(current)) {
+            const Placement &place = plan.at(index);
             if (place.document) {
                 for (const Slice &s : place.slices)
                     if (s.page == current)
