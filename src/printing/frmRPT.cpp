@@ -109,12 +109,14 @@ bool frmRPT::output(bool printDirectly)
 {
     if (printDirectly) {
         QString error;
-        BusyPointer busy;
-        if (!m_report.print(QString(), &error)) {
-            Messages::show(error, Messages::attentionTitle());
-            return false;
+        bool ok = false;
+        {
+            BusyPointer busy;
+            ok = m_report.print(QString(), &error);
         }
-        return true;
+        if (!ok)
+            Messages::show(error, Messages::attentionTitle());
+        return ok;
     }
     m_preview->updatePreview();
     setWindowState(windowState() | Qt::WindowMaximized);

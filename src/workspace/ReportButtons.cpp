@@ -54,7 +54,6 @@ WorkspaceAction labelSeries()
     a.name = QStringLiteral("btnEtiqueta");
     a.toolTip = QStringLiteral("Etiquetas");
     a.place = WorkspaceAction::Place::ExamButtons;
-    a.enabled = [](const frmPrincipal &) { return true; };
     a.run = [](frmPrincipal &w) {
         frmEtiquetasNovo::Context context;
         context.db = shared();

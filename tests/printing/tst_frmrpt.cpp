@@ -1,4 +1,5 @@
 #include "app/MessageService.h"
+#include "components/datalibrary/Recordset.h"
 #include "printing/ProtocolReport.h"
 #include "printing/frmRPT.h"
 #include "printing/labels/LabelSeries.h"
@@ -66,6 +67,39 @@ private Q_SLOTS:
         QCOMPARE(rows, 30);
         QCOMPARE(pages, 1);
         QVERIFY(messages.texts().isEmpty());
+    }
+
+    // A recordset's rows as its filter lets them through, in its order;
+    // the recordset stays on its row.
+    void recordsetRows_data() { TestDatabases::addEngineColumn(); TestDatabases::addEngineRows(); }
+    void recordsetRows()
+    {
+        QFETCH(QString, engine);
+        VL_FRESH_DB(fresh, engine);
+        VL_SCHEMA(fresh);
+        for (const QString &label : {QStringLiteral("1A"), QStringLiteral("2A"), QStringLiteral("3A"), QStringLiteral("4A")})
+            QVERIFY(ExamDb::exec(fresh.db(), QStringLiteral("INSERT INTO Num_Etiqueta (Num_Etiqueta, ID_Usuário) VALUES (?, 7)"), {label}));
+        Recordset rs;
+        QVERIFY(rs.open(LabelSeries::reportQuery(), fresh.db().connectionName(), {7}));
+        QStringList all, filtered;
+        frmRPT window(fresh.db(), m_folder);
+        auto rowsShown = [&](QStringList *labels) {
+            return whileModal<frmRPT>([&] { QVERIFY(window.Imprimir_ReportRS(QStringLiteral("Etiqueta.rpt"), rs, false)); },
+                                      [&](frmRPT *w) {
+                                          for (const auto &row : w->report().data().rows)
+                                              *labels << row.value(QStringLiteral("NUM_ETIQUETA"));
+                                          w->reject();
+                                      });
+        };
+        QVERIFY(rowsShown(&all));
+        QCOMPARE(all, (QStringList{"1A", "2A", "3A", "4A"}));
+        rs.setFilter([](const Recordset &r, int row) {
+            return r.rowValue(row, r.fieldIndex(QStringLiteral("Num_Etiqueta"))).toString() != QLatin1String("2A");
+        });
+        QVERIFY(rs.moveTo(1));
+        QVERIFY(rowsShown(&filtered));
+        QCOMPARE(filtered, (QStringList{"1A", "3A", "4A"}));
+        QCOMPARE(rs.value(QStringLiteral("Num_Etiqueta")).toString(), QStringLiteral("3A"));
     }
 
     void barCodeByName_data()
