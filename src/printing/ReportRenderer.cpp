@@ -35,6 +35,8 @@ struct Placement
     double top = 0;        // mm on the page
     std::shared_ptr<QTextDocument> document;   // flows only
     QList<Slice> slices;
+    double left = 0;       // detail rows: the cell's offset in the body, mm
+    int row = -1;          // detail rows: the row of the list data
 };
 
 class Painter
@@ -57,7 +59,7 @@ public:
             return o.kind == ReportObject::Kind::Text && o.text.isEmpty();
         if (o.kind == ReportObject::Kind::Image)
             return m_data.pictures.value(o.field).image.isNull();
-        if (m_data.documents.contains(o.field))
+        if (!(m_row && m_row->contains(o.field)) && m_data.documents.contains(o.field))
             return documentEmpty(m_data.documents.value(o.field));
         return value(o.field, page, pages).trimmed().isEmpty();
     }
@@ -68,8 +70,16 @@ public:
             return QString::number(page + 1);
         if (field == PagesField)
             return QString::number(pages);
+        if (m_row) {
+            const auto it = m_row->constFind(field);
+            if (it != m_row->constEnd())
+                return *it;
+        }
         return m_data.texts.value(field);
     }
+
+    // The row a detail band is drawn for; nullptr outside detail bands.
+    void setRow(const QHash<QString, QString> *row) { m_row = row; }
 
     void draw(const ReportObject &o, double dx, double dy, int page, int pages)
     {
@@ -93,7 +103,7 @@ public:
             drawPicture(o, r);
             break;
         case ReportObject::Kind::Text:
-            if (!o.field.isEmpty() && m_data.documents.contains(o.field))
+            if (!o.field.isEmpty() && !(m_row && m_row->contains(o.field)) && m_data.documents.contains(o.field))
                 drawDocument(*m_data.documents.value(o.field), r);
             else
                 drawText(o, r, o.field.isEmpty() ? o.text : o.prefix + value(o.field, page, pages));
@@ -190,7 +200,7 @@ public:
         // Only the part shown goes into the output, so a PDF does not carry the cut-off pixels.
         const QImage part = pic.image.copy(source.toAlignedRect());
         m_p.save();
-        m_p.setRenderHint(QPainter::SmoothPixmapTransform);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform, pic.smooth);
         m_p.drawImage(target, part);
         m_p.restore();
     }
@@ -200,6 +210,7 @@ public:
 private:
     QPainter &m_p;
     const ReportData &m_data;
+    const QHash<QString, QString> *m_row = nullptr;
     double m_k;
     QPointF m_origin;
     double m_dpi;
@@ -268,6 +279,31 @@ bool ReportRenderer::render(QPagedPaintDevice *device, QString *error)
         if (!band.visibleWhen.isEmpty() && !m_data.flag(band.visibleWhen))
             continue;
         const bool breakFirst = band.pageBreakBefore || (!band.pageBreakWhen.isEmpty() && m_data.flag(band.pageBreakWhen));
+        if (band.detail) {
+            if (m_data.rows.isEmpty())
+                continue;
+            if (breakFirst && y > bodyTop) {
+                ++page;
+                y = bodyTop;
+            }
+            // Cells fill a line across, then the next line down; a line that
+            // does not fit starts the next page.
+            const double cellWidth = (bodyWidth - band.columnGap * (band.columns - 1)) / band.columns;
+            double lineTop = y;
+            for (int row = 0; row < m_data.rows.size(); ++row) {
+                const int column = row % band.columns;
+                if (column == 0) {
+                    if (y + band.height > bodyBottom + 1e-6) {
+                        ++page;
+                        y = bodyTop;
+                    }
+                    lineTop = y;
+                    y += band.height;
+                }
+                plan.append({&band, page, lineTop, nullptr, {}, column * (cellWidth + band.columnGap), row});
+            }
+            continue;
+        }
         if (!band.flow) {
             if (band.suppressWhenEmpty) {
                 bool bound = false, content = false;
@@ -328,6 +364,17 @@ bool ReportRenderer::render(QPagedPaintDevice *device, QString *error)
         plan.append(place);
     }
     m_pageCount = page + 1;
+    // What each page draws, so a long list costs one pass over its rows.
+    QList<QList<int>> onPage(m_pageCount);
+    for (int i = 0; i < plan.size(); ++i) {
+        if (!plan.at(i).document) {
+            onPage[plan.at(i).page].append(i);
+            continue;
+        }
+        for (const Slice &s : plan.at(i).slices)
+            if (onPage.at(s.page).isEmpty() || onPage.at(s.page).last() != i)
+                onPage[s.page].append(i);
+    }
 
     for (int current = 0; current < m_pageCount; ++current) {
         if (current > 0 && !device->newPage()) {
@@ -340,14 +387,18 @@ bool ReportRenderer::render(QPagedPaintDevice *device, QString *error)
             painter.draw(o, m.left(), m.top(), current, m_pageCount);
         for (const ReportObject &o : m_data.extraHeaderObjects)
             painter.draw(o, m.left(), m.top(), current, m_pageCount);
-        for (const Placement &place : plan) {
+        for (int index : onPage.at(current)) {
+            const Placement &place = plan.at(index);
             if (place.document) {
                 for (const Slice &s : place.slices)
                     if (s.page == current)
                         painter.drawSlice(place.document.get(), m.left() + place.band->left, s.top, s);
             } else if (place.page == current) {
+                if (place.row >= 0)
+                    painter.setRow(&m_data.rows.at(place.row));
                 for (const ReportObject &o : place.band->objects)
-                    painter.draw(o, m.left(), place.top, current, m_pageCount);
+                    painter.draw(o, m.left() + place.left, place.top, current, m_pageCount);
+                painter.setRow(nullptr);
             }
         }
         for (const ReportObject &o : m_template.footer().objects)

@@ -14,6 +14,8 @@ struct ReportPicture
 {
     QImage image;
     QRectF crop;   // in image pixels; empty means the whole picture
+    // Off for pictures whose pixels must stay sharp when scaled (bar codes).
+    bool smooth = true;
 };
 
 // The values a template's fields are bound to. Documents are not owned and must
@@ -25,6 +27,9 @@ struct ReportData
     QHash<QString, ReportPicture> pictures;
     QHash<QString, bool> flags;   // a flag that is not set counts as false
     QList<ReportObject> extraHeaderObjects;   // header objects made at run time
+    // The rows a detail band repeats over; inside the band a field is looked
+    // up in its row first, then among `texts`.
+    QList<QHash<QString, QString>> rows;
 
     bool flag(const QString &name) const { return flags.value(name, false); }
 };

@@ -7,6 +7,9 @@
 
 namespace {
 
+// Label sheets go up to a handful of columns; more is a typing error.
+constexpr int MaxColumns = 20;
+
 struct Reader
 {
     QXmlStreamReader xml;
@@ -236,6 +239,20 @@ ReportTemplate ReportTemplate::parse(const QByteArray &xml, const QString &origi
                     if (!r.number(QStringLiteral("height"), &b.height, true)
                         || !r.flag(QStringLiteral("suppress-empty"), &b.suppressWhenEmpty) || !r.objects(&b.objects))
                         return done(false);
+                } else if (r.xml.name() == u"detail") {
+                    b.detail = true;
+                    double columns = 1;
+                    if (!r.number(QStringLiteral("height"), &b.height, true) || !r.number(QStringLiteral("columns"), &columns, false)
+                        || !r.number(QStringLiteral("column-gap"), &b.columnGap, false))
+                        return done(false);
+                    if (columns < 1 || columns > MaxColumns || columns != std::floor(columns))
+                        return done(r.fail(QStringLiteral("número de colunas inválido '%1' (de 1 a %2)").arg(columns).arg(MaxColumns)));
+                    // A row that takes no room would repeat forever on one line.
+                    if (b.height <= 0)
+                        return done(r.fail(QStringLiteral("a faixa de detalhe '%1' precisa de altura").arg(b.name)));
+                    b.columns = int(columns);
+                    if (!r.objects(&b.objects))
+                        return done(false);
                 } else if (r.xml.name() == u"flow") {
                     b.flow = true;
                     b.field = r.text(QStringLiteral("field"));
@@ -262,9 +279,14 @@ ReportTemplate ReportTemplate::parse(const QByteArray &xml, const QString &origi
                           - t.m_margins.top() - t.m_margins.bottom();
     if (t.m_header.height + t.m_footer.height >= usable)
         return done(r.fail(QStringLiteral("cabeçalho e rodapé não deixam espaço para o corpo")));
-    for (const ReportBand &b : t.m_bands)
+    const double bodyWidth = (t.m_orientation == QPageLayout::Portrait ? paper.width() : paper.height()) - t.m_margins.left()
+                             - t.m_margins.right();
+    for (const ReportBand &b : t.m_bands) {
         if (!b.flow && b.height > usable - t.m_header.height - t.m_footer.height)
             return done(r.fail(QStringLiteral("a faixa '%1' é mais alta que o corpo da página").arg(b.name)));
+        if (b.detail && b.columnGap * (b.columns - 1) >= bodyWidth)
+            return done(r.fail(QStringLiteral("as colunas da faixa '%1' não cabem na largura da página").arg(b.name)));
+    }
     return done(true);
 }
 

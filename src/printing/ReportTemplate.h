@@ -44,6 +44,11 @@ struct ReportBand
     QString pageBreakWhen;             // flag that forces the page break
     QString visibleWhen;
     bool suppressWhenEmpty = true;     // a band whose objects are all empty takes no room
+    // A detail band prints once per row of the list data, in `columns`
+    // cells across the body (filled across, then down), `columnGap` apart.
+    bool detail = false;
+    int columns = 1;
+    double columnGap = 0;
     QList<ReportObject> objects;
 };
 

@@ -9,6 +9,7 @@
 #include "patients/registry/RegistryWindow.h"
 #include "workspace/ExamPatientRefresh.h"
 #include "workspace/LabelButtons.h"
+#include "workspace/ReportButtons.h"
 #include "workspace/examedit/frmExameAlterar.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/WorkspaceActions.h"
@@ -131,10 +132,10 @@ void registerBuiltIn()
     builtIn << QList<WorkspaceAction>{
         examProcedures(),
         alterAfterSigning(),
-        placed("btnEtiqueta", QStringLiteral("Etiquetas"), Place::ExamButtons),
+        ReportButtons::labelSeries(),
         previousExams(),
         externalPatientRefresh(),
-        placed("btnProtocolo", QStringLiteral("Protocolo"), Place::ExamButtons),
+        ReportButtons::protocol(),
         placed("btnAcoes", QStringLiteral("Painel de procedimentos"), Place::ExamButtons),
         publicationPanel(),
     };

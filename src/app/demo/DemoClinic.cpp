@@ -164,6 +164,7 @@ DemoClinic::Folders DemoClinic::Folders::fromConfig(const ConfigReader &config)
     f.panelLayouts = withSlash(config.value(ConfigKeys::PanelLayoutsFolder));
     f.styles = withSlash(config.value(ConfigKeys::StyleKey));
     f.reportTemplates = withSlash(config.value(ConfigKeys::ReportPrintTemplatesFolder));
+    f.listReports = withSlash(config.value(ConfigKeys::ReportTemplatesFolder));
     f.reportFiles = withSlash(config.value(ConfigKeys::ReportFilesFolder));
     f.pageLayouts = withSlash(config.value(ConfigKeys::PageLayoutsFolder));
     f.printLayouts = withSlash(config.value(ConfigKeys::PrintLayoutsXmlFolder));
@@ -338,8 +339,11 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
             return m_folders.panelLayouts.isEmpty() ? QString() : m_folders.panelLayouts + relative;
         const QString suffix = QFileInfo(relative).suffix().toLower();
         QString folder;
+        bool layout = false;
+        QFileInfo(relative).completeBaseName().toInt(&layout);
+        // Layouts are numbered; a named report is a list report of the report window.
         if (root == kReportResources)
-            folder = suffix == QLatin1String("lau") ? m_folders.reportFiles : m_folders.reportTemplates;
+            folder = suffix == QLatin1String("lau") ? m_folders.reportFiles : layout ? m_folders.reportTemplates : m_folders.listReports;
         else
             folder = suffix == QLatin1String("xml") ? m_folders.printLayouts : m_folders.pageLayouts;
         return folder.isEmpty() ? QString() : withSlash(folder) + relative;

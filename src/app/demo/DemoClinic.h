@@ -31,6 +31,7 @@ public:
         QString panelLayouts;   // PanelLayoutsFolder
         QString styles;         // StyleKey: one subfolder per style
         QString reportTemplates;  // ReportPrintTemplatesFolder: the ".rpt" templates
+        QString listReports;      // ReportTemplatesFolder: the report window's list reports
         QString reportFiles;      // ReportFilesFolder: the ".lau" page definitions
         QString pageLayouts;      // PageLayoutsFolder: the numbered page layouts
         QString printLayouts;     // PrintLayoutsXmlFolder: "layoutsdeimpressao.xml"

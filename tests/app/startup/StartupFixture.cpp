@@ -62,6 +62,7 @@ bool StartupFixture::seedDemoClinic(DemoClinic::Folders *folders)
         {QStringLiteral("ImagesFolder"), &folders->images},
         {QStringLiteral("PanelLayoutsFolder"), &folders->panelLayouts},
         {QStringLiteral("ReportPrintTemplatesFolder"), &folders->reportTemplates},
+        {QStringLiteral("ReportTemplatesFolder"), &folders->listReports},
         {QStringLiteral("ReportFilesFolder"), &folders->reportFiles},
         {QStringLiteral("PageLayoutsFolder"), &folders->pageLayouts},
         {QStringLiteral("PrintLayoutsXmlFolder"), &folders->printLayouts},
