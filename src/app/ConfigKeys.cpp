@@ -29,6 +29,8 @@ const QList<ConfigKey> &folders()
         AuxiliaryFolder,
         SoundsFolder,
         ProgramFilesFolder,
+        PDF995Folder,
+        LabelOutputFolder,
     };
     return list;
 }

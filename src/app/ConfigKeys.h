@@ -55,6 +55,11 @@ inline constexpr ConfigKey InterfacePicturesFolder{"InterfacePicturesFolder", tr
 inline constexpr ConfigKey AuxiliaryFolder{"AuxiliaryFolder", true};
 inline constexpr ConfigKey SoundsFolder{"SoundsFolder", true};
 inline constexpr ConfigKey ProgramFilesFolder{"ProgramFilesFolder", true};
+// Where the PDF995 printer is installed (its "pdf995/res/pdf995.ini" lies
+// under it); empty when this computer has none.
+inline constexpr ConfigKey PDF995Folder{"PDF995Folder", true};
+// Where label printers named "file:NAME" write their jobs.
+inline constexpr ConfigKey LabelOutputFolder{"LabelOutputFolder", true};
 
 // All of them, texts first.
 const QList<ConfigKey> &all();

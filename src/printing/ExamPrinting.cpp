@@ -6,12 +6,16 @@
 #include "app/Session.h"
 #include "app/StringTable.h"
 #include "printing/ExamPrintKind.h"
+#include "printing/pdf/clsPDF995.h"
+#include "printing/pdf/clsPadrao_PDF995.h"
 #include "printing/signing/ExamSigning.h"
 #include "printing/signing/ExamStatus.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <QSqlError>
 #include <QSqlField>
@@ -84,6 +88,7 @@ ExamPrinting::Context ExamPrinting::sessionContext()
     c.userId = session.currentUserId;
     c.userIsMaster = session.userIsMaster;
     c.clinicId = session.currentClinicId;
+    c.workstationId = session.currentWorkstationId;
     c.folders = ClinicFolders::current();
     return c;
 }
@@ -467,10 +472,21 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, Action action, 
         if (m_pdfLogo)
             job->setPrintLogo(true);
         const QString path = PrintJob::pdfFileName(m_context.folders.pdf, examNumber, page);
-        if (!job->exportPdf(path, &error)) {
+        // This computer may print its PDFs through the PDF995 printer.
+        clsPadrao_PDF995 pdfPrinter(m_db);
+        pdfPrinter.Localizar(m_context.workstationId);
+        if (pdfPrinter.failed())
+            return false;
+        bool written = true;
+        if (pdfPrinter.UtilizarPDF995) {
+            if (!printToPdfPrinter(*job, pdfPrinter, path, &written))
+                return false;
+        } else if (!job->exportPdf(path, &error)) {
             Messages::show(error, Messages::attentionTitle());
             return false;
         }
+        if (!written)
+            return true;
         m_written.append(path);
         if (m_pdfSigning)
             m_pdfSigning->sign(path, examNumber);
@@ -478,4 +494,40 @@ bool ExamPrinting::LaudoRPT(const QString &examNumber, int page, Action action, 
     }
     }
     return false;
+}
+
+bool ExamPrinting::printToPdfPrinter(PrintJob &job, const clsPadrao_PDF995 &setting, const QString &path, bool *written)
+{
+    *written = false;
+    if (!setting.Validar())
+        return false;
+    QString queue;
+    if (!clsPDF995::ImpressoaPadraoConfigurar(clsPDF995::QueueName, &queue)) {
+        Messages::show(QStringLiteral("Impressora PDF995 não localizada."), Messages::attentionTitle());
+        return false;
+    }
+    // A file left from an earlier run is not taken for this one's.
+    const QFileInfo before(path);
+    const bool existed = before.exists();
+    const QDateTime modified = existed ? before.lastModified() : QDateTime();
+    const qint64 size = existed ? before.size() : -1;
+
+    clsPDF995 printer(m_pdfClock);
+    if (!printer.PDFAntesImprimir(setting.PDF995Ini, path))
+        return false;
+    QString error;
+    const bool printed = job.print(queue, &error);
+    if (printed)
+        printer.clock().sleep(2000);
+    // The settings file is reset whether the page went out or not.
+    const bool reset = printer.PDFDepoisImprimir(setting.PDF995Ini, setting.PDF995SyncINI, path);
+    if (!printed) {
+        Messages::show(error, Messages::attentionTitle());
+        return false;
+    }
+    if (!reset)
+        return false;
+    const QFileInfo after(path);
+    *written = after.exists() && (!existed || after.lastModified() != modified || after.size() != size);
+    return true;
 }

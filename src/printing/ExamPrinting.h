@@ -3,6 +3,7 @@
 #include "app/ClinicFolders.h"
 #include "printing/PdfDigitalSignature.h"
 #include "printing/PrintJob.h"
+#include "printing/pdf/PdfPrinterClock.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class ExamStatus;
+class clsPadrao_PDF995;
 
 // Prints an exam's report pages from the database: each report page becomes
 // one PrintJob filled with the exam's header, stage texts, diagnosis, the
@@ -28,6 +30,7 @@ public:
         int userId = 0;
         bool userIsMaster = false;
         int clinicId = 0;
+        int workstationId = 0;            // whose PDF printer setting applies
         ClinicFolders folders;            // pdf, page layouts, report files and templates, images, signatures
         QString logoPath;                 // the clinic logo picture; empty: none
     };
@@ -86,14 +89,23 @@ public:
     // printers were set up).
     void reloadPrintSettings() { m_printSettingsRead = false; }
 
+    // The waits of a PDF printed through the PDF995 printer; unset, the
+    // program's clock.
+    void setPdfPrinterClock(std::shared_ptr<PdfPrinterClock> clock) { m_pdfClock = std::move(clock); }
+
     // Where a PDF run writes (the PDF folder unless changed, e.g. by --out).
     void setPdfFolder(const QString &folder) { m_context.folders.pdf = folder; }
+    QString pdfFolder() const { return m_context.folders.pdf; }
+    // The PDFs the last run wrote (a PDF printer that wrote nothing adds none).
     QStringList writtenPdfs() const { return m_written; }
 
     ExamStatus &status() { return *m_status; }
 
 private:
     bool loadPrintSettings();
+    // The page printed to the PDF995 queue, which writes `path`; *written
+    // tells whether the file was (re)written.
+    bool printToPdfPrinter(PrintJob &job, const clsPadrao_PDF995 &setting, const QString &path, bool *written);
 
     QSqlDatabase m_db;
     Context m_context;
@@ -101,6 +113,7 @@ private:
     std::function<bool(PrintJob &)> m_preview;
     std::function<QStringList()> m_stripTags;
     std::unique_ptr<class ExamPdfSigning> m_pdfSigning;
+    std::shared_ptr<PdfPrinterClock> m_pdfClock;
     bool m_pdfLogo = false;   // the clinic prints the logo on every PDF page
     QSqlRecord m_printSettings;
     bool m_printSettingsRead = false;

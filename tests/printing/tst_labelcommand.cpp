@@ -78,10 +78,15 @@ private Q_SLOTS:
                          {QStringLiteral("Pedido"), QStringLiteral("Etiqueta do pedido"), Template}));
             QVERIFY(exec(db, QStringLiteral("INSERT INTO Padrão_Etiqueta (Nome, Descricao, Tipo_De_Impressão) VALUES (?, ?, 0)"),
                          {QStringLiteral("Nenhuma"), QStringLiteral("Sem etiqueta")}));
+            QVERIFY(q.exec(QStringLiteral("SELECT MAX(ID_Etiqueta) FROM Padrão_Etiqueta")) && q.next());
+            const int none = q.value(0).toInt();
+            q.finish();
+            // In place of the demo's own buttons.
+            QVERIFY(exec(db, QStringLiteral("DELETE FROM Padrao_Etiqueta_Impressora WHERE Id_Computador = ?"), {computer}));
             QVERIFY(exec(db, QStringLiteral("INSERT INTO Padrao_Etiqueta_Impressora (Id_Computador, Id_Etiqueta_Identificacao, "
                                             "Identificacao_Impressora, Id_Etiqueta_Lamina, Lamina_Impressora, Id_Etiqueta_Botao3) "
-                                            "VALUES (?, 1, ?, 1, ?, 2)"),
-                         {computer, QStringLiteral("Zebra_Recepcao"), m_listener.address()}));
+                                            "VALUES (?, ?, ?, ?, ?, ?)"),
+                         {computer, none - 1, QStringLiteral("Zebra_Recepcao"), none - 1, m_listener.address(), none}));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("labels"));

@@ -56,6 +56,9 @@ void tst_LabelButtons::printsTheOpenExam()
     q.addBindValue(QStringLiteral("^XA^FD@@ExameNumero,1,20@@^FS^XZ"));
     QVERIFY(q.exec());
     const int type = scalar(db, QStringLiteral("SELECT MAX(ID_Etiqueta) FROM Padrão_Etiqueta")).toInt();
+    // In place of the demo's own buttons.
+    QVERIFY(TestDatabases::exec(db, QStringLiteral("DELETE FROM Padrao_Etiqueta_Impressora WHERE Id_Computador = ?"),
+                                {Session::current().currentWorkstationId}));
     q.prepare(QStringLiteral("INSERT INTO Padrao_Etiqueta_Impressora (Id_Computador, Id_Etiqueta_Lamina, Lamina_Impressora) VALUES (?, ?, ?)"));
     q.addBindValue(Session::current().currentWorkstationId);
     q.addBindValue(type);

@@ -4,6 +4,7 @@
 #include "app/demo/DemoClinic_p.h"
 #include "app/demo/DemoContent.h"
 #include "app/demo/DemoPictures.h"
+#include "app/startup/ProductConstants.h"
 #include "app/InterfacePictures.h"
 #include "app/SettingsStore.h"
 #include "app/users/GeneratedPassword.h"
@@ -140,6 +141,44 @@ private:
     }
 };
 
+// A text for the shell between single quotes.
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The stand-in for the clinic's disc recorder.
+QByteArray recorderScript(const QString &setFolder, const QString &videoFolder, const QString &discsFolder)
+{
+    const QString script = QStringLiteral(
+        "#!/bin/sh\n"
+        "# VideoBackup of the demo clinic: a stand-in for the clinic's CD/DVD\n"
+        "# recorder. It burns nothing: it copies the exam's PDF set and its clips\n"
+        "# into a folder of the demo, one folder per exam.\n"
+        "# Called with one argument: \"login,name,exam\".\n"
+        "set -u\n"
+        "set_folder=%1\n"
+        "video_folder=%2\n"
+        "discs=%3\n"
+        "exam=${1##*,}\n"
+        "case \"$exam\" in\n"
+        "  ''|*[!A-Za-z0-9]*) echo \"VideoBackup: exame inválido\" >&2; exit 2 ;;\n"
+        "esac\n"
+        "target=\"$discs/$exam\"\n"
+        "mkdir -p \"$target\" || exit 1\n"
+        "for f in \"$set_folder\"/*; do\n"
+        "  if [ -f \"$f\" ]; then cp \"$f\" \"$target/\" || exit 1; fi\n"
+        "done\n"
+        "for f in \"$video_folder\"/\"$exam\"*.avi; do\n"
+        "  if [ -f \"$f\" ]; then cp \"$f\" \"$target/\" || exit 1; fi\n"
+        "done\n"
+        "printf '%s\\n' \"$1\" > \"$target/gravacao.txt\"\n")
+        .arg(shellQuoted(setFolder), shellQuoted(videoFolder), shellQuoted(discsFolder));
+    return script.toUtf8();
+}
+
 } // namespace
 
 namespace DemoClinicInternal {
@@ -169,6 +208,9 @@ DemoClinic::Folders DemoClinic::Folders::fromConfig(const ConfigReader &config)
     f.pageLayouts = withSlash(config.value(ConfigKeys::PageLayoutsFolder));
     f.printLayouts = withSlash(config.value(ConfigKeys::PrintLayoutsXmlFolder));
     f.signatures = withSlash(config.value(ConfigKeys::SignaturesFolder));
+    f.video = withSlash(config.value(ConfigKeys::VideoFolder));
+    f.serverProgram = withSlash(config.value(ConfigKeys::ServerProgramFolder));
+    f.programFiles = withSlash(config.value(ConfigKeys::ProgramFilesFolder));
     for (const ConfigKey &key : ConfigKeys::folders()) {
         const QString folder = withSlash(config.value(key));
         if (!folder.isEmpty() && folder != f.images && folder != f.panelLayouts)
@@ -184,6 +226,9 @@ DemoClinic::DemoClinic(const QSqlDatabase &db, const Folders &folders)
     m_folders.panelLayouts = withSlash(m_folders.panelLayouts);
     m_folders.styles = withSlash(m_folders.styles);
     m_folders.signatures = withSlash(m_folders.signatures);
+    m_folders.video = withSlash(m_folders.video);
+    m_folders.serverProgram = withSlash(m_folders.serverProgram);
+    m_folders.programFiles = withSlash(m_folders.programFiles);
     // The computer name start-up looks the workstation up by.
     m_workstation = QHostInfo::localHostName();
 }
@@ -196,6 +241,18 @@ void DemoClinic::setToday(const QDate &today)
 void DemoClinic::setWorkstationName(const QString &name)
 {
     m_workstation = name;
+}
+
+QString DemoClinic::recordedDiscsFolder(const QString &programFilesFolder)
+{
+    const QString root = withSlash(programFilesFolder);
+    return root.isEmpty() ? QString() : root + ProductConstants::productFolderName() + QStringLiteral("/CDROM/Gravados/");
+}
+
+QStringList DemoClinic::labelFiles()
+{
+    return {QStringLiteral("identificacao.txt"), QStringLiteral("laminas.txt"), QStringLiteral("matricial.txt"),
+            QStringLiteral("recepcao.txt")};
 }
 
 QString DemoClinic::masterLogin()
@@ -272,6 +329,10 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
         internetPasswords << GeneratedPassword::make(8);
     Writer w(m_db, m_today);
     w.clinic(m_workstation);
+    QStringList labelPrinters;
+    for (const QString &file : labelFiles())
+        labelPrinters << QStringLiteral("file:") + file;
+    w.labels(labelPrinters);
     w.pathologists(!m_folders.signatures.isEmpty());
     w.users(masterPassword, physicianPassword);
     w.examTypes(lastThisYear);
@@ -281,8 +342,16 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     w.coding();
     w.patients(internetPasswords);
     w.archivedExams();
+    // The signed endoscopy gets a clip: its last still is the clip's picture.
+    qsizetype clipExam = -1;
+    if (m_clipWriter && !m_folders.video.isEmpty()) {
+        for (qsizetype i = 0; i < planned.size() && clipExam < 0; ++i)
+            if (typeOf(planned.at(i).exam->type).stills == Stills::Endoscopy && planned.at(i).exam->signedReport
+                && !stills.at(i).isEmpty())
+                clipExam = i;
+    }
     for (qsizetype i = 0; i < planned.size(); ++i)
-        w.exam(planned.at(i), int(i), stills.at(i));
+        w.exam(planned.at(i), int(i), stills.at(i), i == clipExam ? int(stills.at(i).size() - 1) : -1);
     w.echocardiography();
     if (w.rows.failed()) {
         setError(w.rows.errorNumber(), w.rows.errorText());
@@ -329,6 +398,47 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
             else if (ok)
                 ok = files.picture(DemoPictures::buttonPicture(style, button.pictogram, button.face), path,
                                    QFileInfo(button.file).suffix().toLower().toLatin1().constData());
+        }
+    }
+    if (ok && clipExam >= 0) {
+        const QString still = stills.at(clipExam).last();
+        const QString clip = m_folders.video + QFileInfo(still).completeBaseName() + QStringLiteral(".avi");
+        QList<QImage> frames;
+        const quint32 seed = qHash(planned.at(clipExam).number);
+        for (int f = 0; f < 20; ++f)
+            frames << DemoPictures::endoscopy(seed ^ quint32(f * 104729), QSize(320, 240));
+        QString why;
+        if (QFileInfo::exists(clip)) {
+            ++kept;
+        } else if (m_clipWriter(clip, frames, 10, &why)) {
+            files.written << clip;
+        } else {
+            files.error = QStringLiteral("Ao gravar o arquivo '%1', ocorreu o seguinte erro: %2").arg(clip, why);
+            ok = false;
+        }
+    }
+    // The CD set's folder, and the recorder that "burns" it into the demo.
+    const QString cdSet = m_folders.programFiles.isEmpty()
+        ? QString()
+        : m_folders.programFiles + ProductConstants::productFolderName() + QStringLiteral("/CDROM/Temp/PDF/");
+    if (ok && !cdSet.isEmpty() && !QDir().mkpath(cdSet)) {
+        files.error = QStringLiteral("Não foi possível criar a pasta '%1'.").arg(cdSet);
+        ok = false;
+    }
+    if (ok && !cdSet.isEmpty() && !m_folders.serverProgram.isEmpty()) {
+        const QString recorder = m_folders.serverProgram + QStringLiteral("VideoBackup");
+        if (QFileInfo::exists(recorder)) {
+            ++kept;
+        } else {
+            QSaveFile file(recorder);
+            const QByteArray script = recorderScript(cdSet, m_folders.video, recordedDiscsFolder(m_folders.programFiles));
+            if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit()) {
+                files.error = QStringLiteral("Ao gravar o arquivo '%1', ocorreu o seguinte erro: %2").arg(recorder, file.errorString());
+                ok = false;
+            } else {
+                files.written << recorder;
+                QFile::setPermissions(recorder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            }
         }
     }
     registerDemoResources();
@@ -388,6 +498,8 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     for (const QStringList &names : std::as_const(stills))
         m_summary.images += int(names.size());
     m_summary.filesWritten = files.written;
+    if (clipExam >= 0)
+        m_summary.clipExam = planned.at(clipExam).number;
     m_summary.filesKept = kept;
     return true;
 }

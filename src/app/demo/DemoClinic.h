@@ -3,9 +3,13 @@
 #include "components/datalibrary/DataObject.h"
 
 #include <QDate>
+#include <QImage>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class ConfigReader;
 class SettingsStore;
@@ -17,7 +21,12 @@ class SettingsStore;
 // the clinic's report options, patients and exams (signed and not, today and
 // earlier) with their stages, pages and images. It also prepares the folders
 // of the configuration: the exam images, the shipped panel layouts and the
-// interface pictures of the three styles.
+// interface pictures of the three styles. The workstation's four label
+// buttons print into files ("file:NAME" printers in the label output folder).
+// Given a clip writer and the video folder, an endoscopy exam gets a clip; the
+// server's program folder gets a stand-in for the disc recorder ("VideoBackup",
+// which copies an exam's CD set into the demo) and the program-files folder
+// the CD set's folder.
 //
 // Everything is one transaction; the files written are removed again when it
 // fails. A database that already holds a clinic is refused and left as it is.
@@ -36,6 +45,9 @@ public:
         QString pageLayouts;      // PageLayoutsFolder: the numbered page layouts
         QString printLayouts;     // PrintLayoutsXmlFolder: "layoutsdeimpressao.xml"
         QString signatures;       // SignaturesFolder: the physicians' signature pictures
+        QString video;            // VideoFolder: the clips of the exams
+        QString serverProgram;    // ServerProgramFolder: the stand-in disc recorder
+        QString programFiles;     // ProgramFilesFolder: the CD set's folder and the discs "burnt"
         QStringList others;     // the other folders of the configuration, created empty
 
         static Folders fromConfig(const ConfigReader &config);
@@ -53,7 +65,12 @@ public:
         int images = 0;
         int clientId = 0;       // the clinic's one logo (Número_Cliente)
         QString responsible;    // the physician user, as exams name their responsible
+        QString clipExam;       // the exam with a clip; empty when none was written
     };
+
+    // Writes a clip of `frames` at `framesPerSecond` into `file`; false with
+    // the reason in `error`.
+    using ClipWriter = std::function<bool(const QString &file, const QList<QImage> &frames, int framesPerSecond, QString *error)>;
 
     DemoClinic(const QSqlDatabase &db, const Folders &folders);
 
@@ -61,6 +78,13 @@ public:
     void setToday(const QDate &today);
     // The name registered for this workstation; the host name unless set.
     void setWorkstationName(const QString &name);
+    // Unset, the demo has no clip.
+    void setClipWriter(ClipWriter writer) { m_clipWriter = std::move(writer); }
+
+    // The stand-in recorder's folder of "burnt" discs, one folder per exam.
+    static QString recordedDiscsFolder(const QString &programFilesFolder);
+    // The file names of the label buttons' printers ("file:" + name), button 1 to 4.
+    static QStringList labelFiles();
 
     bool seed(const QString &masterPassword, const QString &physicianPassword);
     const Summary &summary() const { return m_summary; }
@@ -81,5 +105,6 @@ private:
     Folders m_folders;
     QDate m_today;
     QString m_workstation;
+    ClipWriter m_clipWriter;
     Summary m_summary;
 };

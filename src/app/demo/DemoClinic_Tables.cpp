@@ -458,7 +458,7 @@ void Writer::patients(const QStringList &internetPasswords)
     }
 }
 
-void Writer::exam(const PlannedExam &planned, int position, const QStringList &stills)
+void Writer::exam(const PlannedExam &planned, int position, const QStringList &stills, int videoStill)
 {
     const Exam &e = *planned.exam;
     const ExamType &type = typeOf(e.type);
@@ -612,9 +612,70 @@ void Writer::exam(const PlannedExam &planned, int position, const QStringList &s
         rows.insert(QStringLiteral("Exame_Imagem"), {{QStringLiteral("ID_Página"), i < onFirstPage ? firstPage : general},
                                                      {QStringLiteral("Imagem_Path"), stills.at(i)},
                                                      {QStringLiteral("Imagem_Descritivo"), DemoRtf::imageComment(note)},
-                                                     {QStringLiteral("Video"), 0},
+                                                     {QStringLiteral("Video"), i == videoStill ? 1 : 0},
                                                      {QStringLiteral("ID_Usuário"), physicianId}});
     }
+}
+
+void Writer::labels(const QStringList &printers)
+{
+    // Raw templates in the printers' own command language; the patient's
+    // name over two lines of 30 characters.
+    const QString identification = QStringLiteral(
+        "^XA\r\n"
+        "^FO30,20^A0N,28,28^FD@@Clinica,1,30@@^FS\r\n"
+        "^FO30,55^A0N,24,24^FD@@Paciente,1,30@@^FS\r\n"
+        "^FO30,82^A0N,24,24^FD@@Paciente,2,30@@^FS\r\n"
+        "^FO30,112^A0N,22,22^FDNasc.: @@PacienteDataNascimento,1,10@@  Idade: @@PacienteIdade,1,3@@^FS\r\n"
+        "^FO30,140^A0N,22,22^FD@@ExameTipo,1,30@@ - @@ExameDataEntrada,1,10@@^FS\r\n"
+        "^FO30,170^BY2^BCN,60,Y,N,N^FD@@ExameNumero,1,12@@^FS\r\n"
+        "^XZ\r\n");
+    const QString slide = QStringLiteral(
+        "^XA\r\n"
+        "^FO10,10^A0N,22,22^FD@@ExameNumero,1,12@@^FS\r\n"
+        "^FO10,36^A0N,20,20^FD@@PacienteIniciais,1,10@@^FS\r\n"
+        "^FO10,60^A0N,18,18^FD@@ClinicaCodigo,1,10@@ @@ExameTipoSigla,1,2@@^FS\r\n"
+        "^XZ\r\n");
+    const QVariant noText(QMetaType::fromType<QString>());
+    const int identificationId = rows.insert(QStringLiteral("Padrão_Etiqueta"),
+        {{QStringLiteral("Nome"), QStringLiteral("Identificação")},
+         {QStringLiteral("Descricao"), QStringLiteral("Etiqueta de identificação do pedido")},
+         {QStringLiteral("Tipo_De_Impressão"), 2},
+         {QStringLiteral("Template"), identification},
+         {QStringLiteral("rpt"), noText}});
+    const int slideId = rows.insert(QStringLiteral("Padrão_Etiqueta"),
+        {{QStringLiteral("Nome"), QStringLiteral("Lâmina")},
+         {QStringLiteral("Descricao"), QStringLiteral("Etiqueta de lâmina")},
+         {QStringLiteral("Tipo_De_Impressão"), 2},
+         {QStringLiteral("Template"), slide},
+         {QStringLiteral("rpt"), noText}});
+    const int matrixId = rows.insert(QStringLiteral("Padrão_Etiqueta"),
+        {{QStringLiteral("Nome"), QStringLiteral("Matricial")},
+         {QStringLiteral("Descricao"), QStringLiteral("Identificação em impressora matricial")},
+         {QStringLiteral("Tipo_De_Impressão"), 1},
+         {QStringLiteral("ETQ_Width"), 8.9},
+         {QStringLiteral("QTD_Etiqueta"), 1}});
+    // Numbered labels of the "Etiquetas" window, through its label report.
+    rows.insert(QStringLiteral("Padrão_Etiqueta"),
+        {{QStringLiteral("Nome"), QStringLiteral("Série")},
+         {QStringLiteral("Descricao"), QStringLiteral("Série numerada de etiquetas")},
+         {QStringLiteral("Tipo_De_Impressão"), 0},
+         {QStringLiteral("QTD_Etiqueta"), 10},
+         {QStringLiteral("QTD_Por_Número"), 3},
+         {QStringLiteral("Num_Etiqueta_Início"), 1},
+         {QStringLiteral("Num_Etiqueta_Fim"), 10},
+         {QStringLiteral("rpt"), QStringLiteral("Etiqueta.rpt")}});
+    // The fourth button: the request's identification again, at the reception.
+    rows.insert(QStringLiteral("Padrao_Etiqueta_Impressora"),
+                {{QStringLiteral("Id_Computador"), workstationId},
+                 {QStringLiteral("Id_Etiqueta_Identificacao"), identificationId},
+                 {QStringLiteral("Identificacao_Impressora"), printers.value(0)},
+                 {QStringLiteral("Id_Etiqueta_Lamina"), slideId},
+                 {QStringLiteral("Lamina_Impressora"), printers.value(1)},
+                 {QStringLiteral("Id_Etiqueta_Botao3"), matrixId},
+                 {QStringLiteral("Etiqueta_Botao3_Impressora"), printers.value(2)},
+                 {QStringLiteral("Id_Etiqueta_Botao4"), identificationId},
+                 {QStringLiteral("Etiqueta_Botao4_Impressora"), printers.value(3)}});
 }
 
 } // namespace DemoClinicInternal

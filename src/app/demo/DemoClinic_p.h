@@ -103,7 +103,10 @@ public:
 
     // The exam's row, stages, codes, responsible and pages; the images' rows
     // are named by `stills`.
-    void exam(const PlannedExam &planned, int position, const QStringList &stills);
+    // `videoStill`: the still of a clip (its row is marked a video); -1 none.
+    void exam(const PlannedExam &planned, int position, const QStringList &stills, int videoStill = -1);
+    // The label types and this workstation's four buttons on `printers`.
+    void labels(const QStringList &printers);
 
 private:
     QSqlDatabase m_db;

@@ -58,6 +58,8 @@ QString folderValue(const QString &folder, const QString &valueName)
         {ConfigKeys::AuxiliaryFolder.text(), QStringLiteral("auxiliar")},
         {ConfigKeys::SoundsFolder.text(), QStringLiteral("sons")},
         {ConfigKeys::ProgramFilesFolder.text(), QStringLiteral("programas")},
+        {ConfigKeys::PDF995Folder.text(), QStringLiteral("pdf995")},
+        {ConfigKeys::LabelOutputFolder.text(), QStringLiteral("etiquetas")},
         {ConfigKeys::StyleKey.text(), QStringLiteral("estilos")},
     };
     QString sub = names.value(valueName);

@@ -6,13 +6,47 @@
 #include "data/ConnectionString.h"
 #include "data/Database.h"
 #include "main/admin/AdminCommand.h"
+#include "media/MjpegAviWriter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageWriter>
 
 namespace {
 
 const QString kConnection = QStringLiteral("admin-demo");
 constexpr int kAlreadySeeded = 3;
+
+// The demo's clip, written as the capture writes its recordings.
+bool writeClip(const QString &file, const QList<QImage> &frames, int framesPerSecond, QString *error)
+{
+    if (frames.isEmpty()) {
+        *error = QStringLiteral("o vídeo não tem quadros.");
+        return false;
+    }
+    MjpegAviWriter writer;
+    if (!writer.open(file, frames.first().size(), framesPerSecond)) {
+        *error = writer.errorString();
+        return false;
+    }
+    for (const QImage &frame : frames) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter encoder(&buffer, "jpg");
+        encoder.setQuality(80);
+        if (!encoder.write(frame) || !writer.addFrame(jpeg)) {
+            *error = writer.errorString().isEmpty() ? encoder.errorString() : writer.errorString();
+            writer.cancel();
+            return false;
+        }
+    }
+    if (!writer.close()) {
+        *error = writer.errorString();
+        return false;
+    }
+    return true;
+}
 
 int seedDemo(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -56,6 +90,7 @@ int seedDemo(const QStringList &args, QTextStream &out, QTextStream &err)
     DemoClinic::Summary summary;
     {
         DemoClinic demo(QSqlDatabase::database(kConnection), DemoClinic::Folders::fromConfig(config));
+        demo.setClipWriter(writeClip);
         if (demo.seed(masterPassword, physicianPassword)) {
             summary = demo.summary();
         } else {

@@ -90,7 +90,10 @@ int label(const QStringList &args, QTextStream &out, QTextStream &err)
             // Messages the windows would show go to the error stream.
             ScriptedMessageService messages;
             CapturedJobs captured;
-            clsEtiqueta labels(db, workstations.workstationId(), outFile.isEmpty() ? nullptr : &captured);
+            // "file:NAME" printers write into the configured label folder.
+            RawPrinter printer;
+            printer.setFileFolder(config.value(ConfigKeys::LabelOutputFolder));
+            clsEtiqueta labels(db, workstations.workstationId(), outFile.isEmpty() ? static_cast<RawPrinter *>(&printer) : &captured);
             const bool printed = labels.EtiquetaZebraBotaoImprimir(button, exam);
             for (const QString &text : messages.texts())
                 err << text << '\n';

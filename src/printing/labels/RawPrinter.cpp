@@ -1,5 +1,10 @@
 #include "printing/labels/RawPrinter.h"
 
+#include "app/ClinicFolders.h"
+#include "app/ConfigKeys.h"
+#include "app/ConfigReader.h"
+
+#include <QFile>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -26,6 +31,37 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+const QLatin1String kFilePrefix("file:");
+
+} // namespace
+
+RawPrinter::RawPrinter()
+{
+    setFileFolder(ConfigReader::current().value(ConfigKeys::LabelOutputFolder));
+}
+
+void RawPrinter::setFileFolder(const QString &folder)
+{
+    m_fileFolder = folder.trimmed();
+    if (!m_fileFolder.isEmpty() && !m_fileFolder.endsWith(QLatin1Char('/')))
+        m_fileFolder += QLatin1Char('/');
+}
+
+bool RawPrinter::parseFileSink(const QString &device, QString *name)
+{
+    if (!device.startsWith(kFilePrefix, Qt::CaseInsensitive))
+        return false;
+    const QString file = device.mid(kFilePrefix.size());
+    // A plain name: no folder part, no way up, nothing to trim away.
+    if (!ClinicFolders::isPlainFileName(file) || file.contains(QLatin1String("..")) || file != file.trimmed())
+        return false;
+    if (name)
+        *name = file;
+    return true;
+}
 
 bool RawPrinter::parseSocketAddress(const QString &device, QString *host, quint16 *port)
 {
@@ -65,6 +101,12 @@ QString RawPrinter::defaultQueue()
 RawPrinter::Lookup RawPrinter::find(const QString &configured, QString *device) const
 {
     const QString name = configured.trimmed();
+    if (name.startsWith(kFilePrefix, Qt::CaseInsensitive)) {
+        if (m_fileFolder.isEmpty() || !parseFileSink(name))
+            return Lookup::Missing;
+        *device = name;
+        return Lookup::Found;
+    }
     if (name.startsWith(QLatin1String("socket://"), Qt::CaseInsensitive)) {
         if (!parseSocketAddress(name))
             return Lookup::Missing;
@@ -87,6 +129,8 @@ RawPrinter::Lookup RawPrinter::find(const QString &configured, QString *device) 
 bool RawPrinter::send(const QString &device, const QString &title, const QByteArray &bytes)
 {
     m_error.clear();
+    if (device.startsWith(kFilePrefix, Qt::CaseInsensitive))
+        return sendToFile(device, bytes);
     if (device.startsWith(QLatin1String("socket://"), Qt::CaseInsensitive))
         return sendToSocket(device, bytes);
     return sendToQueue(device, title, bytes);
@@ -125,6 +169,25 @@ bool RawPrinter::sendToSocket(const QString &device, const QByteArray &bytes)
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState && !socket.waitForDisconnected(m_timeout)) {
         m_error = socket.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool RawPrinter::sendToFile(const QString &device, const QByteArray &bytes)
+{
+    QString name;
+    if (m_fileFolder.isEmpty() || !parseFileSink(device, &name)) {
+        m_error = QStringLiteral("impressora inválida: ") + device;
+        return false;
+    }
+    QFile file(m_fileFolder + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        m_error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        m_error = file.errorString();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "workspace/mediaarea/ExamMediaArea.h"
 
 #include "app/login/Permissions.h"
+#include "app/Session.h"
 #include "app/SettingsStore.h"
 #include "media/view/ExamPageCanvas.h"
 #include "media/view/ReportView.h"
@@ -20,6 +21,7 @@ ExamMediaArea::Setup ExamMediaArea::Setup::fromSession(const QSqlDatabase &db)
     s.folders = ClinicFolders::current();
     s.printing = ExamPrinting::sessionContext();
     s.signing = ExamSigning::sessionContext();
+    s.userName = Session::current().currentUserName;
     return s;
 }
 
@@ -44,6 +46,7 @@ ExamMediaArea::ExamMediaArea(Setup setup, CurrentExam *exam, QWidget *workspace,
     report.printing = m_setup.printing;
     report.signing = m_setup.signing;
     report.permission = permission;
+    report.userName = m_setup.userName;
     m_report = new ExamReportTab(report, exam, workspace, this);
 
     ExamStripArea::Setup strip;
@@ -54,8 +57,9 @@ ExamMediaArea::ExamMediaArea(Setup setup, CurrentExam *exam, QWidget *workspace,
     strip.resolutionType = m_setup.resolutionType;
     strip.permission = permission;
     m_strip = new ExamStripArea(strip, exam, m_report->laudo(), this);
-    // The strip's tags carry each image's crop to the printed page.
-    m_report->printing().setStripTags([model = QPointer<StripSelection>(m_strip->model())] {
+    // The strip's tags carry each image's crop to the printed page and tell
+    // whether the exam has a video for the CD.
+    m_report->setStripTags([model = QPointer<StripSelection>(m_strip->model())] {
         QStringList tags;
         for (int slot = 0; model && slot < model->count(); ++slot)
             tags << model->tag(slot);

@@ -36,6 +36,7 @@ public:
         int resolutionType = 1;                 // the workstation's screen-layout type
         ExamPrinting::Context printing;
         ExamSigning::Context signing;
+        QString userName;                       // the session user's name
         // Verifica_Permissão and ProfileAreaAllowed; unset: the session profile's.
         std::function<int(const QString &item)> permission;
         std::function<bool(int area)> areaAllowed;

@@ -13,12 +13,13 @@
 #include "printing/ExamPrintKind.h"
 #include "printing/PrinterSetupDialog.h"
 #include "printing/PrintPreview.h"
+#include "printing/pdf/ExamCdRecording.h"
+#include "printing/pdf/ExamCdSet.h"
 #include "printing/signing/ExamStatus.h"
 #include "printing/signing/PasswordDialog.h"
 #include "workspace/ExamValue.h"
 #include "workspace/mediaarea/ExamStageGrid.h"
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -90,6 +91,7 @@ ExamReportTab::ExamReportTab(const Setup &setup, CurrentExam *exam, QWidget *wor
     connect(m_laudo, &clsLaudo::ImprimircomLogotipoFotografico, this, [this](bool on) { onLogo(false, on); });
     connect(m_laudo, &clsLaudo::FormatacaoEtapaTitulo, this, &ExamReportTab::onFormatacaoEtapaTitulo);
     connect(m_laudo, &clsLaudo::EtapaAbrir, this, &ExamReportTab::stageRequested);
+    connect(m_laudo, &clsLaudo::GravarCD, this, &ExamReportTab::recordCd);
     connect(m_view, &ReportView::LayoutPreferidoAlterado, this, &ExamReportTab::onPreferredLayout);
 }
 
@@ -184,11 +186,35 @@ void ExamReportTab::onPreferredLayout(int layout, bool preferred)
 
 void ExamReportTab::applyLoginFlags()
 {
-    // CD recording is not offered on this platform yet: the button stays off.
-    m_laudo->setPermissaoparaGravarCD(false);
+    m_laudo->setPermissaoparaGravarCD(permission(ExamCdRecording::Permission) != 0);
     m_laudo->setUsuarioPodeRemoverPagina(permission(QStringLiteral("RemoverPagina")) != 0);
-    if (QAbstractButton *cd = m_view->button(ReportView::Action::RecordCd))
-        cd->setToolTip(st(Str::CdNotAvailable));
+}
+
+void ExamReportTab::setStripTags(std::function<QStringList()> tags)
+{
+    m_stripTags = tags;
+    m_printing->setStripTags(std::move(tags));
+}
+
+bool ExamReportTab::recordCd()
+{
+    BusyPointer busy;
+    ExamCdSet set(m_setup.db, *m_printing, m_setup.folders.programFiles);
+    ExamCdRecording::Setup recording;
+    recording.serverProgramFolder = m_setup.folders.serverProgram;
+    recording.userLogin = m_setup.signing.userLogin;
+    recording.userName = m_setup.userName;
+    recording.permission = [this](const QString &item) { return permission(item); };
+    recording.examNumber = [this] { return m_exam && m_exam->isOpen() ? m_exam->number() : QString(); };
+    recording.stripTags = m_stripTags;
+    // The pages print as they stand on the canvas.
+    if (m_exam && m_exam->isOpen() && m_pages && !m_pages->savePages())
+        return false;
+    const bool started = ExamCdRecording(recording, set).cmdLaudo_GravarCD();
+    // The PDF run recorded the exam's exit date.
+    if (m_exam && m_exam->isOpen())
+        m_exam->reload();
+    return started;
 }
 
 void ExamReportTab::examOpened()

@@ -25,7 +25,7 @@ class clsLayouts;
 
 // The "Laudo" tab of the current exam: the page canvas with the clsLaudo that
 // drives it, and what its buttons do (print, PDF, preview, printer set-up,
-// sign, ready, logos, stage-title format). Printing and signing are the
+// sign, ready, logos, stage-title format, record to CD). Printing and signing are the
 // printing library's; this tab only starts them and shows their outcome.
 class ExamReportTab : public QObject
 {
@@ -34,7 +34,8 @@ public:
     struct Setup {
         QSqlDatabase db;
         SettingsStore *settings = nullptr;   // not owned
-        ClinicFolders folders;               // page layouts and the layouts collection
+        ClinicFolders folders;               // page layouts, the layouts collection, program files, server programs
+        QString userName;                    // handed to the CD recorder with the login
         int resolutionType = 1;
         ExamPrinting::Context printing;
         ExamSigning::Context signing;
@@ -87,6 +88,13 @@ public:
     void setPrinterSetup(std::function<void()> setup) { m_printerSetup = std::move(setup); }
     // The style's name for the report view.
     void applyStyle(const QString &name);
+    // The image strip's thumbnail tags: crops for the printed pages, videos
+    // for the CD.
+    void setStripTags(std::function<QStringList()> tags);
+
+    // cmdLaudo_GravarCD: the exam's PDF set and the recording program; true
+    // when the program was started.
+    bool recordCd();
 
 Q_SIGNALS:
     // EtapaAbrir: the stage window on that stage.
@@ -125,6 +133,7 @@ private:
     PdfDigitalSignature::PasswordPrompt m_passwordPrompt;
     ReportDelivery *m_delivery = nullptr;
     std::function<void()> m_printerSetup;
+    std::function<QStringList()> m_stripTags;
 
     QTimer m_deferred;
     std::function<void()> m_deferredAction;

@@ -604,8 +604,8 @@ void tst_ExamMediaArea::reportOptions_data()
 
 // The view's logo and stage-title choices are stored for the user and the
 // exam; a failed store says so and the logo box shows the old choice. The CD
-// button stays off, a stage of the grid asks for the stage window, and the
-// strip size buttons store their size.
+// button is on for a user allowed to record, a stage of the grid asks for the
+// stage window, and the strip size buttons store their size.
 void tst_ExamMediaArea::reportOptions()
 {
     QFETCH(QString, engine);
@@ -616,9 +616,8 @@ void tst_ExamMediaArea::reportOptions()
     auto area = clinic.area();
     QVERIFY(clinic.open(*area));
     ReportView &view = *area->report()->view();
-    QVERIFY(!view.button(ReportView::Action::RecordCd)->isEnabled());
-    QCOMPARE(view.button(ReportView::Action::RecordCd)->toolTip(),
-             QStringLiteral("A gravação de CD ainda não está disponível nesta estação."));
+    // The CD button follows the user's "gravarcdrom" permission.
+    QVERIFY(view.button(ReportView::Action::RecordCd)->isEnabled());
     if (tablesGone) {
         QSqlQuery drop(clinic.db);
         QVERIFY(drop.exec(QStringLiteral("DROP TABLE Padrão_Impressão")));
