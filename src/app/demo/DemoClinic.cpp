@@ -168,6 +168,7 @@ DemoClinic::Folders DemoClinic::Folders::fromConfig(const ConfigReader &config)
     f.pageLayouts = withSlash(config.value(ConfigKeys::PageLayoutsFolder));
     f.printLayouts = withSlash(config.value(ConfigKeys::PrintLayoutsXmlFolder));
     f.signatures = withSlash(config.value(ConfigKeys::SignaturesFolder));
+    f.secretKeyFile = config.value(ConfigKeys::SecretKeyFile).trimmed();
     for (const ConfigKey &key : ConfigKeys::folders()) {
         const QString folder = withSlash(config.value(key));
         if (!folder.isEmpty() && folder != f.images && folder != f.panelLayouts)
@@ -273,6 +274,7 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     w.clinic(m_workstation);
     w.pathologists(!m_folders.signatures.isEmpty());
     w.users(masterPassword, physicianPassword);
+    w.mailAccount(m_folders.secretKeyFile);
     w.examTypes(lastThisYear);
     w.rows.exec(Database::dialectOf(m_db).identityPastMax(QStringLiteral("Exame_Tipo"), QStringLiteral("Id_Exame_Tipo")));
     w.registries();

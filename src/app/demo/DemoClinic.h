@@ -35,6 +35,7 @@ public:
         QString pageLayouts;      // PageLayoutsFolder: the numbered page layouts
         QString printLayouts;     // PrintLayoutsXmlFolder: "layoutsdeimpressao.xml"
         QString signatures;       // SignaturesFolder: the physicians' signature pictures
+        QString secretKeyFile;    // SecretKeyFile: seals the physician's mail password; none, no account
         QStringList others;     // the other folders of the configuration, created empty
 
         static Folders fromConfig(const ConfigReader &config);
