@@ -17,7 +17,8 @@ const char *const kAccountUsage =
     "usage: vellumar-admin mail-account LOGIN --host HOST [--port P] [--ssl] --from ADDRESS [--name NAME] [--logon NAME]\n"
     "                                   --password-stdin [--config FILE]\n"
     "  The logon password is read from standard input (or --password-fd N) and stored encrypted.\n";
-const char *const kTestUsage = "usage: vellumar-admin mail-test LOGIN --to ADDRESS [--config FILE]\n";
+const char *const kTestUsage = "usage: vellumar-admin mail-test LOGIN --to ADDRESS [--ca-file FILE] [--config FILE]\n"
+    "  --ca-file: the certificates of the authorities to trust instead of the system's.\n";
 
 struct AccountOptions
 {
@@ -120,7 +121,7 @@ int mailAccount(const QStringList &args, QTextStream &out, QTextStream &err)
 
 int mailTest(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString login, to;
+    QString login, to, caFile;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         const bool value = i + 1 < args.size();
@@ -128,6 +129,8 @@ int mailTest(const QStringList &args, QTextStream &out, QTextStream &err)
             ++i;
         } else if (a == QLatin1String("--to") && value) {
             to = args.at(++i).trimmed();
+        } else if (a == QLatin1String("--ca-file") && value) {
+            caFile = args.at(++i);
         } else if (a.startsWith(QLatin1String("--")) || !login.isEmpty()) {
             err << kTestUsage;
             return 2;
@@ -152,6 +155,7 @@ int mailTest(const QStringList &args, QTextStream &out, QTextStream &err)
         } else {
             const MailAccount::Data &a = account.data();
             clsSMTP smtp;
+            smtp.setCaFile(caFile);
             smtp.setHostSMTP(a.host);
             smtp.setPorta(a.port);
             smtp.setSSL(a.ssl);
@@ -179,7 +183,7 @@ const AdminCommand::Registrar mailAccountCommand(
      mailAccount});
 const AdminCommand::Registrar mailTestCommand(
     {QStringLiteral("mail-test"),
-     QStringLiteral("LOGIN --to ADDRESS [--config FILE]  send a test message through the user's account and print the "
+     QStringLiteral("LOGIN --to ADDRESS [--ca-file FILE] [--config FILE]  send a test message through the user's account and print the "
                     "code and text"),
      mailTest});
 
