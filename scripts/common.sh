@@ -10,6 +10,7 @@ VELLUMAR_BUILD_PACKAGES=(
   libhunspell-dev hunspell-pt-br
   libssl-dev libp11-kit-dev libnss3-tools
   libcups2-dev
+  libcurl4-openssl-dev
 )
 VELLUMAR_TEST_PACKAGES=(
   postgresql postgresql-client libbenchmark-dev xauth dcmtk
@@ -17,6 +18,7 @@ VELLUMAR_TEST_PACKAGES=(
   poppler-utils openssl
   softhsm2 opensc
   zbar-tools
+  python3-aiosmtpd
   # A private scheduler with the socket backend for the printing tests.
   cups-daemon cups-client cups
   # The package check validates the desktop entry.

@@ -6,6 +6,7 @@
 namespace Str {
 
 inline constexpr int Attention = 100;                // "Atenção!"
+inline constexpr int RegisterInternetData = 120;     // "Cadastre os dados da Internet na tela principal em 'PADR..."
 inline constexpr int SelectAnExam = 130;             // "Selecione um exame."
 inline constexpr int PrinterNameNotRecognized = 131; // "O nome da impressora não foi reconhecido."
 inline constexpr int QuoteEnd = 141;                 // "'."

@@ -211,6 +211,7 @@ DemoClinic::Folders DemoClinic::Folders::fromConfig(const ConfigReader &config)
     f.video = withSlash(config.value(ConfigKeys::VideoFolder));
     f.serverProgram = withSlash(config.value(ConfigKeys::ServerProgramFolder));
     f.programFiles = withSlash(config.value(ConfigKeys::ProgramFilesFolder));
+    f.secretKeyFile = config.value(ConfigKeys::SecretKeyFile).trimmed();
     for (const ConfigKey &key : ConfigKeys::folders()) {
         const QString folder = withSlash(config.value(key));
         if (!folder.isEmpty() && folder != f.images && folder != f.panelLayouts)
@@ -335,6 +336,7 @@ bool DemoClinic::seed(const QString &masterPassword, const QString &physicianPas
     w.labels(labelPrinters);
     w.pathologists(!m_folders.signatures.isEmpty());
     w.users(masterPassword, physicianPassword);
+    w.mailAccount(m_folders.secretKeyFile);
     w.examTypes(lastThisYear);
     w.rows.exec(Database::dialectOf(m_db).identityPastMax(QStringLiteral("Exame_Tipo"), QStringLiteral("Id_Exame_Tipo")));
     w.registries();

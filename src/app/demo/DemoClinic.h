@@ -48,6 +48,7 @@ public:
         QString video;            // VideoFolder: the clips of the exams
         QString serverProgram;    // ServerProgramFolder: the stand-in disc recorder
         QString programFiles;     // ProgramFilesFolder: the CD set's folder and the discs "burnt"
+        QString secretKeyFile;    // SecretKeyFile: seals the physician's mail password; none, no account
         QStringList others;     // the other folders of the configuration, created empty
 
         static Folders fromConfig(const ConfigReader &config);

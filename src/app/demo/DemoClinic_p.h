@@ -87,6 +87,8 @@ public:
     // With `signatures` each physician gets the signature picture of that name.
     void pathologists(bool signatures);
     void users(const QString &masterPassword, const QString &physicianPassword);
+    // The physician's sending account: the local test server on port 1025.
+    void mailAccount(const QString &secretKeyFile);
     void examTypes(const QHash<int, int> &lastThisYear);
     void registries();
     // Operators, plans' price tables, the fee table and the calculation kind.
