@@ -23,7 +23,7 @@
 #include "workspace/ExamChangeRules.h"
 #include "workspace/ExamFieldRules.h"
 #include "workspace/ExamListModel.h"
-#include "workspace/ExamListQuery.h"
+#include "delivery/criteria/clsCriterio.h"
 #include "workspace/ExamPatient.h"
 #include "workspace/ExamRegistryButton.h"
 #include "workspace/ExamRemoval.h"
@@ -678,8 +678,8 @@ void frmPrincipal::saveExam()
     requeryList();
     if (!selectNumber(number)) {
         // The criteria hide the new exam: the list goes back to every exam.
-        store.removeSection(QString::fromUtf8(ExamListQuery::CriteriaSection));
-        Exames_com_Critérios(true);
+        Zera_Critérios();
+        Exames_com_Critérios(clsCritério::MainListSection, true);
         selectNumber(number);
     }
     if (number == m_exam->number())
