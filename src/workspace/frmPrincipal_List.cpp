@@ -98,6 +98,9 @@ void frmPrincipal::Escolher_Critérios()
         Messages::show(st(Str::SaveBeforeLeavingRegistry), st(Str::Attention));
         return;
     }
+    // New criteria may leave the open exam out of the list.
+    if (!leaveCurrentExam())
+        return;
     // A pending edit (the image comment) is committed before the list changes.
     if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();

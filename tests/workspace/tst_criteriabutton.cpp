@@ -208,6 +208,11 @@ void tst_CriteriaButton::todayBox()
     QVERIFY(today->isChecked());
     QCOMPARE(listNumbers(main), QStringList{QStringLiteral("2400000AAP")});
 
+    // A caller keeps an exam of another day in the list, the selection stays.
+    main->Exames_com_Critérios(clsCritério::MainListSection, true, QStringLiteral("2400000CAP"));
+    QCOMPARE(listNumbers(main), (QStringList{QStringLiteral("2400000AAP"), QStringLiteral("2400000CAP")}));
+    QCOMPARE(main->currentExamNumber(), QStringLiteral("2400000AAP"));
+
     today->click();
     QCOMPARE(listNumbers(main).size(), 3);
     QCOMPARE(SettingsStore().number(SettingKeys::ExamListToday), 0);
