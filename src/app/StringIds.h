@@ -6,8 +6,6 @@
 namespace Str {
 
 inline constexpr int Attention = 100;                // "Atenção!"
-inline constexpr int LastDaysNeedCount = 105;        // "Se você optou por exibir os exames dos últimos 'N' dias, ..."
-inline constexpr int InvalidDate = 113;              // "Data inválida."
 inline constexpr int SelectAnExam = 130;             // "Selecione um exame."
 inline constexpr int PrinterNameNotRecognized = 131; // "O nome da impressora não foi reconhecido."
 inline constexpr int QuoteEnd = 141;                 // "'."

@@ -18,6 +18,10 @@
 
 namespace {
 
+// String-table entries of the refusals.
+constexpr int kLastDaysNeedCount = 105; // "Se você optou por exibir os exames dos últimos 'N' dias, ..."
+constexpr int kInvalidDate = 113;       // "Data inválida."
+
 QString indexed(const char *name, int index)
 {
     return QString::fromUtf8(name) + QLatin1Char('_') + QString::number(index);
@@ -247,12 +251,12 @@ bool CriteriaPanel::Atualiza_Class_Critério(clsCritério &c)
     case 1:
         start = clsCritério::parseDisplayDate(txtData[0]->text(), language);
         if (!start.isValid()) {
-            refuse(txtData[0], Str::InvalidDate);
+            refuse(txtData[0], kInvalidDate);
             return false;
         }
         end = clsCritério::parseDisplayDate(txtData[1]->text(), language);
         if (!end.isValid()) {
-            refuse(txtData[1], Str::InvalidDate);
+            refuse(txtData[1], kInvalidDate);
             return false;
         }
         dateKind = clsCritério::Between;
@@ -261,7 +265,7 @@ bool CriteriaPanel::Atualiza_Class_Critério(clsCritério &c)
         bool ok = false;
         lastDays = txtData[2]->text().trimmed().toInt(&ok);
         if (!ok || lastDays <= 0) {
-            refuse(txtData[2], Str::LastDaysNeedCount);
+            refuse(txtData[2], kLastDaysNeedCount);
             return false;
         }
         dateKind = clsCritério::LastDays;
