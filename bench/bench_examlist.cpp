@@ -1,5 +1,6 @@
-// Filling the main window's exam list (500 rows, the default criteria: every
-// date, the profile's visible types of the clinic, newest first) through the
+// Filling the main window's exam list (500 rows, criteria reset to every
+// exam: every date, the profile's visible types of the clinic, newest first)
+// through the
 // data environment's exam-list recordset and the list model, against the raw
 // query returning the same rows, in the same run on one clinic database.
 // The database is $VELLUMAR_BENCH_DB (filled by bench_clinic, e.g. with
@@ -12,6 +13,7 @@
 #include "components/datalibrary/DataEnvironment.h"
 #include "components/datalibrary/Recordset.h"
 #include "data/Database.h"
+#include "delivery/criteria/clsCriterio.h"
 #include "workspace/ExamListModel.h"
 #include "workspace/ExamListQuery.h"
 #include "ClinicGenerator.h"
@@ -28,9 +30,17 @@ namespace {
 const QString kConnection = QStringLiteral("bench");
 constexpr int kBenchClinic = 1;
 
-QString g_sql;            // the list statement of the default criteria
+QString g_sql;            // the list statement of the reset criteria
 QVariantList g_binds;
 QStringList g_expected;   // the exam numbers the raw query returns
+
+// The list's criteria for every exam the profile sees.
+CriteriaSql everyExam(int profile)
+{
+    clsCritério criteria;
+    criteria.Zera();
+    return criteria.Get_SQLWhere(profile, kBenchClinic);
+}
 
 double residentMegabytes()
 {
@@ -112,9 +122,8 @@ bool setUp(QString *error)
     ConnectionHolder::setConnection(kConnection);
     DataEnvironment::instance().setConnectionNames(kConnection, kConnection);
 
-    ExamListQuery::Options options;
-    g_sql = ExamListQuery::sql(ExamListDates(), options, Database::dialectOf(db),
-                               ExamListQuery::visibleTypeCondition(profile, kBenchClinic), &g_binds);
+    g_sql = ExamListQuery::sql(everyExam(profile), ExamListQuery::Options(), Database::dialectOf(db), QString(), profile,
+                               kBenchClinic, &g_binds);
     QSqlQuery raw(db);
     raw.setForwardOnly(true);
     if (!exec(raw, g_sql, g_binds)) {
@@ -129,9 +138,10 @@ bool setUp(QString *error)
     return failure.isEmpty();
 }
 
-// What the main window does to fill its list: the profile's visible types,
-// the statement of the criteria, the exam-list recordset re-opened, and the
-// list model reading every row's text.
+// What the main window does to fill its list: the statement of the criteria,
+// the exam-list recordset re-opened, and the list model reading every row's
+// text. With an argument of 1 the oldest exam is kept in the list as an
+// extra exam (the union whose first branch holds the limit).
 void BM_ExamList(benchmark::State &state)
 {
     QString error;
@@ -145,13 +155,23 @@ void BM_ExamList(benchmark::State &state)
     ExamListModel model;
     model.setRecordset(list);
     const SqlDialect dialect = Database::dialectOf(QSqlDatabase::database(kConnection));
+    QString extra;
+    if (state.range(0) == 1) {
+        QSqlQuery oldest(QSqlDatabase::database(kConnection));
+        if (!oldest.exec(QStringLiteral("SELECT Número_Exame FROM Exame ORDER BY Data_Exame, Número_Exame")
+                         + dialect.limitClause(1))
+            || !oldest.next()) {
+            state.SkipWithError("no oldest exam");
+            return;
+        }
+        extra = oldest.value(0).toString();
+    }
     QStringList numbers;
     for (auto _ : state) {
         const Session &session = Session::current();
         QVariantList binds;
-        const QString sql = ExamListQuery::sql(ExamListDates(), ExamListQuery::Options(), dialect,
-                                               ExamListQuery::visibleTypeCondition(session.currentProfileId, session.currentClinicId),
-                                               &binds);
+        const QString sql = ExamListQuery::sql(everyExam(session.currentProfileId), ExamListQuery::Options(), dialect, extra,
+                                               session.currentProfileId, session.currentClinicId, &binds);
         if (!env.reopen(list, sql, binds)) {
             state.SkipWithError(qPrintable(list->lastErrorText()));
             return;
@@ -162,7 +182,10 @@ void BM_ExamList(benchmark::State &state)
     }
     for (int r = 0; r < model.rowCount(); ++r)
         numbers << model.number(r);
-    if (numbers != g_expected)
+    QStringList expected = g_expected;
+    if (!extra.isEmpty())
+        expected << extra;
+    if (numbers != expected)
         state.SkipWithError("the list differs from the raw query's rows");
     if (!messages.shown().isEmpty())
         state.SkipWithError(qPrintable(messages.lastText()));
@@ -201,7 +224,7 @@ void BM_RawExamList(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ExamList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExamList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawExamList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

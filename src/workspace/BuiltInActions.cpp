@@ -7,6 +7,7 @@
 #include "app/StringTable.h"
 #include "patients/IntegrationConfig.h"
 #include "patients/registry/RegistryWindow.h"
+#include "workspace/CriteriaButton.h"
 #include "workspace/ExamPatientRefresh.h"
 #include "workspace/LabelButtons.h"
 #include "workspace/ReportButtons.h"
@@ -124,7 +125,7 @@ void registerBuiltIn()
 {
     QList<WorkspaceAction> builtIn{
         placed("btnSom", QStringLiteral("Gravador de áudio"), Place::TopBar),
-        placed("btnData", QStringLiteral("Critérios de seleção de exames"), Place::TopBar),
+        CriteriaButton::action(),
         placed("btnEnviar", QStringLiteral("Enviar consulta via Internet"), Place::TopBar),
         placed("cmdLaudo_Imprimir", QString(), Place::TopBar),
     };

@@ -157,7 +157,7 @@ void frmPrincipal::readListOptions()
     chkHoje->setChecked(store.number(SettingKeys::ExamListToday) != 0);
     m_listModel->setShowPatient(chkPaciente_Exibir->isChecked());
     fillCaptions();
-    ExamListQuery::setTodayOnly(store, chkHoje->isChecked(), QDate::currentDate());
+    chkHoje_AlterarCritério(chkHoje->isChecked());
 }
 
 void frmPrincipal::loadSingleExamType()
@@ -228,7 +228,7 @@ void frmPrincipal::Form_Activate()
             Messages::show(ctlPreferidos1->errorText(), Messages::defaultTitle());
     }
 
-    Exames_com_Critérios(true);
+    Exames_com_Critérios(clsCritério::MainListSection, true);
     if (m_listModel->rowCount() > 0) {
         if (lastExam.isEmpty() || !selectNumber(lastExam))
             selectRow(qMax(0, selectedRow()));

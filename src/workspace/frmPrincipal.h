@@ -88,9 +88,18 @@ public:
     void Campos_Tipo_Exame_Aplicar(int typeCode);
     // Validity of one panel field; a months-form age replaces the panel's Idade.
     bool FieldExameOK(const QString &field);
-    // Fills the exam list from the saved criteria "Critério". Without
-    // `keepSelection` the first row is opened (or the empty exam shown).
-    void Exames_com_Critérios(bool keepSelection);
+    // Fills the exam list from the saved criteria set `section`; `extraExam`
+    // stays listed whatever the criteria say, when the profile sees it.
+    // Without `keepSelection` the first row is opened; with no row the
+    // empty exam is shown.
+    void Exames_com_Critérios(const QString &section, bool keepSelection = false, const QString &extraExam = QString());
+    // btnData: the criteria window on the set "Critério", then the list.
+    void Escolher_Critérios();
+    // The set "Critério" back to every exam the profile sees, for a new exam
+    // the criteria hide; the ready, sent and number filters stay.
+    void Zera_Critérios();
+    // The set "Critério" on today only, or on every date.
+    void chkHoje_AlterarCritério(bool today);
     // Another window wrote the exam `number`: the list and the exam are read
     // again and it is opened as if clicked.
     void Exame_Atual_Atualizar(const QString &number);

@@ -13,6 +13,7 @@
 #include "components/datalibrary/DataEnvironment.h"
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldPanel.h"
+#include "delivery/criteria/clsCriterio.h"
 #include "patients/billing/ExamPriceItem.h"
 #include "patients/frmPaciente.h"
 #include "patients/PatientRecord.h"
@@ -23,7 +24,6 @@
 #include "workspace/ExamChangeRules.h"
 #include "workspace/ExamFieldRules.h"
 #include "workspace/ExamListModel.h"
-#include "workspace/ExamListQuery.h"
 #include "workspace/ExamPatient.h"
 #include "workspace/ExamRegistryButton.h"
 #include "workspace/ExamRemoval.h"
@@ -678,8 +678,8 @@ void frmPrincipal::saveExam()
     requeryList();
     if (!selectNumber(number)) {
         // The criteria hide the new exam: the list goes back to every exam.
-        store.removeSection(QString::fromUtf8(ExamListQuery::CriteriaSection));
-        Exames_com_Critérios(true);
+        Zera_Critérios();
+        Exames_com_Critérios(clsCritério::MainListSection, true);
         selectNumber(number);
     }
     if (number == m_exam->number())

@@ -12,9 +12,14 @@
 #include "components/datalibrary/Recordset.h"
 #include "components/fieldpanel/FieldPanel.h"
 #include "data/Database.h"
+#include "delivery/criteria/clsCriterio.h"
+#include "delivery/criteria/frmCriterio.h"
+#include "media/CaptureBoard.h"
+#include "media/CaptureController.h"
 #include "workspace/ExamListModel.h"
 #include "workspace/ExamListQuery.h"
 #include "workspace/frmPrincipal.h"
+#include "workspace/mediaarea/ExamCaptureTab.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
 
 #include <QApplication>
@@ -49,15 +54,15 @@ bool isNullOrFalse(const QVariant &value)
 
 } // namespace
 
-void frmPrincipal::Exames_com_Critérios(bool keepSelection)
+void frmPrincipal::Exames_com_Critérios(const QString &section, bool keepSelection, const QString &extraExam)
 {
     BusyPointer busy;
     SettingsStore store;
-    const QDate today = QDate::currentDate();
-    const ExamListDates dates = ExamListDates::read(store, QString::fromUtf8(ExamListQuery::CriteriaSection), today);
-    {
+    clsCritério criteria;
+    criteria.Lê_Critérios(store, section);
+    if (section.compare(clsCritério::MainListSection, Qt::CaseInsensitive) == 0) {
         const QSignalBlocker block(chkHoje);
-        chkHoje->setChecked(dates.isTodayOnly(today));
+        chkHoje->setChecked(criteria.isTodayOnly());
     }
     ExamListQuery::Options options;
     options.showPatient = chkPaciente_Exibir->isChecked();
@@ -66,9 +71,9 @@ void frmPrincipal::Exames_com_Critérios(bool keepSelection)
     QVariantList binds;
     const QSqlDatabase db = ConnectionHolder::database(DataEnvironment::instance().sharedConnectionName());
     const Session &session = Session::current();
-    const QString sql = ExamListQuery::sql(dates, options, Database::dialectOf(db),
-                                           ExamListQuery::visibleTypeCondition(session.currentProfileId, session.currentClinicId),
-                                           &binds);
+    const QString sql = ExamListQuery::sql(criteria.Get_SQLWhere(session.currentProfileId, session.currentClinicId), options,
+                                           Database::dialectOf(db), extraExam, session.currentProfileId,
+                                           session.currentClinicId, &binds);
     {
         Suppress quiet(m_suppressList);
         if (!DataEnvironment::instance().reopen(rsExame_Lista(), sql, binds))
@@ -85,6 +90,50 @@ void frmPrincipal::Exames_com_Critérios(bool keepSelection)
         selectRow(0);
         DBList_Exame_Click(true);
     }
+}
+
+void frmPrincipal::Escolher_Critérios()
+{
+    if (isEditing()) {
+        Messages::show(st(Str::SaveBeforeLeavingRegistry), st(Str::Attention));
+        return;
+    }
+    // New criteria may leave the open exam out of the list.
+    if (!leaveCurrentExam())
+        return;
+    // A pending edit (the image comment) is committed before the list changes.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    CaptureController *capture = m_media && m_media->capture() ? m_media->capture()->controller() : nullptr;
+    if (capture)
+        capture->setOverlayShown(false);
+    bool chosen = false;
+    {
+        frmCritério window(this);
+        window.setNome_Sessão(clsCritério::MainListSection);
+        window.exec();
+        chosen = window.OK();
+    }
+    if (capture)
+        capture->setOverlayShown(true);
+    if (chosen)
+        Exames_com_Critérios(clsCritério::MainListSection);
+}
+
+void frmPrincipal::Zera_Critérios()
+{
+    clsCritério criteria;
+    criteria.Lê_Critérios(clsCritério::MainListSection);
+    criteria.Zera();
+    criteria.Salva_Critérios(clsCritério::MainListSection);
+}
+
+void frmPrincipal::chkHoje_AlterarCritério(bool today)
+{
+    clsCritério criteria;
+    criteria.Lê_Critérios(clsCritério::MainListSection);
+    criteria.setTodayOnly(today);
+    criteria.Salva_Critérios(clsCritério::MainListSection);
 }
 
 void frmPrincipal::requeryList()
@@ -314,10 +363,9 @@ void frmPrincipal::onListOptionClicked(QCheckBox *box)
         return;
     }
     const QString remembered = m_exam->number();
-    SettingsStore store;
     if (box == chkHoje)
-        ExamListQuery::setTodayOnly(store, chkHoje->isChecked(), QDate::currentDate());
-    Exames_com_Critérios(true);
+        chkHoje_AlterarCritério(chkHoje->isChecked());
+    Exames_com_Critérios(clsCritério::MainListSection, true);
     fillCaptions();
     if (m_listModel->rowCount() > 0) {
         if (!selectNumber(remembered))
@@ -327,7 +375,7 @@ void frmPrincipal::onListOptionClicked(QCheckBox *box)
     const SettingKey &key = box == chkHoje ? SettingKeys::ExamListToday
                             : box == chkOrdenar ? SettingKeys::ExamListOrder
                                                 : SettingKeys::ExamListShowPatient;
-    store.setNumber(key, box->isChecked() ? 1 : 0);
+    SettingsStore().setNumber(key, box->isChecked() ? 1 : 0);
 }
 
 void frmPrincipal::setListUpdatePending()

@@ -26,7 +26,7 @@
 #include "report/text/frmTexto.h"
 #include "report/text/RichText.h"
 #include "report/text/RichTextBox.h"
-#include "workspace/ExamListQuery.h"
+#include "delivery/criteria/clsCriterio.h"
 #include "workspace/frmPrincipal.h"
 #include "workspace/mediaarea/ExamCaptureTab.h"
 #include "workspace/mediaarea/ExamMediaArea.h"
@@ -1341,10 +1341,13 @@ void tst_frmPrincipal::typedNumber()
     ScriptedMessageService messages;
     frmPrincipal *main = logIn(fixture);
     QVERIFY(main);
-    // Criteria that hide every exam of today, applied by refilling the list.
+    // Criteria that hide every exam of today, applied by refilling the list;
+    // a day count the reset keeps.
     {
-        SettingsStore store;
-        ExamListQuery::setTodayOnly(store, true, QDate(2001, 1, 1));
+        clsCritério longAgo([] { return QDate(2001, 1, 1); });
+        longAgo.setTodayOnly(true);
+        longAgo.setÚltimos_Dias(4);
+        QVERIFY(longAgo.Salva_Critérios(clsCritério::MainListSection));
     }
     QTest::mouseClick(child<QCheckBox>(main, "chkOrdenar"), Qt::LeftButton);
     QVERIFY(listNumbers(main).isEmpty());
@@ -1382,6 +1385,8 @@ void tst_frmPrincipal::typedNumber()
     QCOMPARE(fixture.rowsOf(QStringLiteral("Exame"), QStringLiteral("123CP")), 1);
     QCOMPARE(fixture.rowsOf(QStringLiteral("Exame_Etapa"), QStringLiteral("123CP")), 2);
     // The criteria hid the new exam: they were reset and the list shows it, opened.
+    QCOMPARE(SettingsStore().value(clsCritério::MainListSection, QStringLiteral("Option_Data")), QStringLiteral("1"));
+    QCOMPARE(SettingsStore().value(clsCritério::MainListSection, QStringLiteral("N_Dias")), QStringLiteral("4"));
     QCOMPARE(main->currentExamNumber(), QStringLiteral("123CP"));
     QVERIFY(listNumbers(main).contains(QStringLiteral("123CP")));
     QVERIFY(listNumbers(main).contains(QStringLiteral("77CP")));
