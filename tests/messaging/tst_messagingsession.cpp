@@ -108,6 +108,8 @@ void tst_MessagingSession::signedWithRecordedKeys()
     ws2.send(to.address, to.port, QStringLiteral("1|WS2|joao|10:00:00|Novo Exame"));
     QTRY_COMPARE(arrived.size(), 1);
     QCOMPARE(arrived.first().at(3).value<MessagePeer>().workstation, QStringLiteral("WS2"));
+    // The sender hears the status byte after the receiver took the text.
+    QTRY_COMPARE(done.size(), 1);
     QCOMPARE(done.first().at(1).toInt(), int(MessageLink::Sent));
 
     // A new login gets a new key: what was signed with the old one is refused.

@@ -100,6 +100,14 @@ int tst_ReportButtons::addLabelType(const QSqlDatabase &db, const QString &name,
     return scalar(db, QStringLiteral("SELECT MAX(ID_Etiqueta) FROM Padrão_Etiqueta")).toInt();
 }
 
+// The demo clinic's own label types and button printers make way for the
+// test's.
+static bool clearDemoLabels(const QSqlDatabase &db)
+{
+    return TestDatabases::exec(db, QStringLiteral("DELETE FROM Padrao_Etiqueta_Impressora"))
+        && TestDatabases::exec(db, QStringLiteral("DELETE FROM Padrão_Etiqueta"));
+}
+
 // The open exam's protocol: its row and the clinic's in the report window,
 // the exam number as a bar code a reader takes back; while the exam is
 // edited the button refuses and no window opens.
@@ -188,6 +196,7 @@ void tst_ReportButtons::labelSeries()
     frmPrincipal *main = start(fixture, messages, &number);
     QVERIFY(main);
     const QSqlDatabase db = fixture.sharedDb();
+    QVERIFY(clearDemoLabels(db));
     QVERIFY(addLabelType(db, QStringLiteral("Série de frascos"), QStringLiteral("Frascos de coleta"), 1, {6, 3, 1, 2}));
     QVERIFY(addLabelType(db, QStringLiteral("Avulsa"), QStringLiteral("Etiqueta avulsa"), 1, {1, 1, 40, 40}));
     const int user = Session::current().currentUserId;
@@ -252,6 +261,7 @@ void tst_ReportButtons::rawLabelType()
     frmPrincipal *main = start(fixture, messages, &number);
     QVERIFY(main);
     const QSqlDatabase db = fixture.sharedDb();
+    QVERIFY(clearDemoLabels(db));
     RawListener printer;
     QVERIFY(printer.isListening());
     QVERIFY(addLabelType(db, QStringLiteral("Zebra"), QStringLiteral("Etiqueta Zebra"), 2, {1, 1, 1, 1},
