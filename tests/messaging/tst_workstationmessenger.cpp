@@ -75,6 +75,8 @@ void tst_WorkstationMessenger::exchange()
     QTRY_COMPARE(at2.size(), 1);
     QCOMPARE(texts(at2), QStringList{QStringLiteral("a|b")});
     QCOMPARE(at2.first().at(0).value<WireMessage>().login, QStringLiteral("ana"));
+    // The sender hears the status byte after the receiver took the text.
+    QTRY_COMPARE(sent.size(), 1);
     QCOMPARE(sent.first().at(2).toInt(), 0);
 
     // Two broadcasts at once: each login gets both, in order.
