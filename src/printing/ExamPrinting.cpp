@@ -1,5 +1,7 @@
 #include "printing/ExamPrinting.h"
 
+#include "printing/ListReport.h"
+
 #include "app/BasVellumar.h"
 #include "app/ConfigReader.h"
 #include "app/MessageService.h"
@@ -42,22 +44,6 @@ QVariant column(const QSqlRecord &r, const QString &name)
 bool yes(const QVariant &v, bool whenNull)
 {
     return v.isNull() ? whenNull : v.toInt() == 1;
-}
-
-QString displayValue(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
-    const QString s = v.toString();
-    // SQLite keeps dates as ISO text.
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
-    if (iso.match(s).hasMatch())
-        return QDate::fromString(s.left(10), Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy"));
-    return s;
 }
 
 bool isPlainName(const QString &name)
@@ -362,7 +348,7 @@ std::unique_ptr<PrintJob> ExamPrinting::preparePage(const QString &examNumber, i
 
     // Header values of the template and of the client's header layout.
     for (int i = 0; i < e.count(); ++i)
-        job->setHeaderField(e.fieldName(i).toUpper(), displayValue(e.value(i)));
+        job->setHeaderField(e.fieldName(i).toUpper(), ListReport::displayValue(e.value(i)));
     const QString doctor = column(e, QStringLiteral("Paciente_Médico")).toString();
     const QString title = column(e, QStringLiteral("Paciente_Médico_DR_DRA")).toString();
     job->setHeaderField(QStringLiteral("PACIENTE_MÉDICO"), doctor.isEmpty() ? QString() : (title.isEmpty() ? doctor : title + QLatin1Char(' ') + doctor));
